@@ -56,9 +56,21 @@ struct ProgramRecords {
 
 // ---- Start-up and shutdown -------------------------------------------------------------------
 
+struct RuntimeOptions {
+    // Where the program's files are looked for instead of the executable's directory (tests).
+    std::optional<std::string> run_directory;
+};
+
 // Runs a program on a desktop: sets the runtime up, calls entry, and once entry returns performs the
 // shutdown with the code the message loop ended with. Does not return: the process ends.
-[[noreturn]] void run_program(platform::Desktop& desktop, const ProgramRecords& records, int (*entry)());
+[[noreturn]] void run_program(platform::Desktop& desktop, const ProgramRecords& records, int (*entry)(),
+                              const RuntimeOptions& options = {});
+
+// Releases a runtime whose program did not end (tests that stop a program midway).
+void reset_runtime();
+
+// How many times a function of the by-name table was looked up in its library.
+int import_lookup_count();
 
 void load_program_records();
 void register_exit_routine(void (*routine)());

@@ -1,0 +1,147 @@
+// A virtual desktop for tests: virtual time that the test advances, timers fired in due order, a
+// screen that shows what each window presents through its shape, scripted mouse and keys, message
+// boxes that the test answers, and a record of opened addresses.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+
+namespace platform::virt {
+
+// Thrown by exit_process: the program ended with this code.
+struct ProcessExit {
+    int code;
+};
+// Thrown out of run_loop when the test's script returns while the loop still runs.
+struct ScriptEnded {};
+
+class VirtualDesktop final : public Desktop {
+public:
+    struct Window {
+        WindowOptions options;
+        Rect rect;
+        bool visible = false;
+        bool top_most = false;
+        bool shaped = false;
+        std::vector<Rect> shape;
+        std::vector<Argb> pixels;
+        std::uint64_t raised = 0;  // stacking: later raised is above
+        int presents = 0;
+    };
+    struct BoxRecord {
+        MessageBoxRequest request;
+        std::int64_t at_ms;
+        bool any_window_visible;
+    };
+
+    explicit VirtualDesktop(Rect screen = {0, 0, 1920, 1080});
+
+    // ---- driving ----
+    // The test's script, run by run_loop.
+    std::function<void(VirtualDesktop&)> script;
+    // Answers message boxes (may advance time: the box's loop keeps timers running). Default: OK.
+    std::function<int(const MessageBoxRequest&)> answer_box;
+    // Whether the URL opener succeeds.
+    bool url_opener_works = true;
+    // Windows that fail to be created: the n-th create_window call (1-based) returns 0.
+    int fail_window_creation_at = 0;
+
+    void advance(std::int64_t ms);  // runs every timer due until now + ms
+    void settle() { advance(0); }   // runs what is due now (pending paints)
+    std::int64_t now() const { return now_; }
+
+    void press(Button b, int sx, int sy, int keys = 0);
+    void release(Button b, int sx, int sy, int keys = 0);
+    void move_pointer(int sx, int sy);
+    void click(Button b, int sx, int sy, int keys = 0);  // press and release at once
+    void double_click(Button b, int sx, int sy);
+    void wheel(int sx, int sy);
+    void key(bool system = false);
+    void request_close(WindowId w);
+
+    // ---- looking ----
+    Argb screen_pixel(int sx, int sy) const;  // what the screen shows there
+    WindowId window_at(int sx, int sy) const;  // the window that takes input there, 0 = none
+    const Window* window(WindowId id) const;
+    std::vector<WindowId> windows() const;
+    const std::vector<BoxRecord>& boxes() const { return boxes_; }
+    const std::vector<std::string>& opened_urls() const { return opened_; }
+    const std::vector<std::string>& html_viewer_calls() const { return viewer_; }
+    int active_timers() const;
+    std::vector<std::int64_t> timer_wakeups() const { return wakeups_; }
+    static constexpr Argb kBackground = 0xFF336699;
+
+    // ---- Desktop ----
+    void set_sink(Sink* sink) override { sink_ = sink; }
+    std::int64_t now_ms() override { return now_; }
+    TimerId start_timer(int period_ms, bool repeating) override;
+    void stop_timer(TimerId timer) override;
+    WindowId create_window(const WindowOptions& options) override;
+    void destroy_window(WindowId window) override;
+    void set_visible(WindowId window, bool visible) override;
+    void move_window(WindowId window, int x, int y) override;
+    void resize_window(WindowId window, int w, int h) override;
+    void set_top_most(WindowId window, bool top_most) override;
+    void set_shape(WindowId window, const std::vector<Rect>& rects, bool whole) override;
+    void present(WindowId window, const Argb* pixels, int stride, const Rect& area) override;
+    void begin_move(WindowId window, int x, int y) override;
+    Rect primary_screen() override { return screen_; }
+    Rect virtual_screen() override { return screen_; }
+    std::vector<Argb> grab_screen(const Rect& area) override;
+    int message_box(const MessageBoxRequest& request) override;
+    bool open_url(const std::string& address) override;
+    bool open_with_html_viewer(const std::string& address) override;
+    std::unique_ptr<MarkupLayout> layout_markup(const std::string& html, const std::string& style_sheet,
+                                                int max_width) override;
+    int run_loop() override;
+    void quit_loop(int code) override;
+    [[noreturn]] void exit_process(int code) override;
+
+    static constexpr int kDragDistance = 4;
+
+private:
+    struct TimerState {
+        std::int64_t due;
+        int period;
+        bool repeating;
+        std::uint64_t order;
+    };
+    void deliver(WindowId w, const Input& input);
+    void check_quit();
+    bool in_shape(const Window& w, int sx, int sy) const;
+
+    Sink* sink_ = nullptr;
+    Rect screen_;
+    std::int64_t now_ = 0;
+    std::map<TimerId, TimerState> timers_;
+    TimerId next_timer_ = 1;
+    std::uint64_t timer_order_ = 0;
+    std::map<WindowId, Window> windows_;
+    WindowId next_window_ = 1;
+    int creations_ = 0;
+    std::uint64_t raise_count_ = 0;
+    std::vector<BoxRecord> boxes_;
+    std::vector<std::string> opened_;
+    std::vector<std::string> viewer_;
+    std::vector<std::int64_t> wakeups_;
+    int loop_depth_ = 0;
+    std::optional<int> quit_code_;
+    // Pointer state: the window that holds the pointer while a button is down, and a pending move.
+    WindowId grab_ = 0;
+    struct Move {
+        WindowId window;
+        int start_x, start_y;  // screen point of the press
+        int window_x, window_y;
+        bool moving = false;
+    };
+    std::optional<Move> move_;
+    int pointer_x_ = 0, pointer_y_ = 0;
+};
+
+}  // namespace platform::virt

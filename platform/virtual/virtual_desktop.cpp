@@ -1,0 +1,388 @@
+#include "platform_virtual/virtual_desktop.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform::virt {
+namespace {
+
+// Ends the test's script when the program ends its message loop.
+struct QuitLoop {};
+
+// A fixed-metric stand-in for rich-text layout: every character is an 8 x 16 cell, <br> breaks the
+// line, lines wrap at the width limit, and links are the cells inside <a href="...">.
+class FixedLayout final : public MarkupLayout {
+public:
+    struct Cell {
+        int x, y;
+        bool blank;
+        std::string anchor;
+    };
+    static constexpr int kCellW = 8;
+    static constexpr int kCellH = 16;
+
+    FixedLayout(const std::string& html, int max_width) {
+        int x = 0, y = 0;
+        std::string anchor;
+        auto put = [&](bool blank) {
+            if (max_width > 0 && x + kCellW > max_width && x > 0) {
+                x = 0;
+                y += kCellH;
+            }
+            cells_.push_back({x, y, blank, anchor});
+            x += kCellW;
+            width_ = std::max(width_, x);
+            height_ = std::max(height_, y + kCellH);
+        };
+        for (size_t i = 0; i < html.size();) {
+            char c = html[i];
+            if (c == '<') {
+                size_t end = html.find('>', i);
+                if (end == std::string::npos) break;
+                std::string tag = html.substr(i + 1, end - i - 1);
+                if (tag.rfind("br", 0) == 0) {
+                    x = 0;
+                    y += kCellH;
+                    height_ = std::max(height_, y + kCellH);
+                } else if (tag.rfind("a ", 0) == 0) {
+                    size_t h = tag.find("href=\"");
+                    if (h != std::string::npos) {
+                        size_t q = tag.find('"', h + 6);
+                        anchor = tag.substr(h + 6, q == std::string::npos ? std::string::npos : q - h - 6);
+                    }
+                } else if (tag == "/a") {
+                    anchor.clear();
+                }
+                i = end + 1;
+            } else if (c == '&') {
+                size_t end = html.find(';', i);
+                i = end == std::string::npos ? html.size() : end + 1;
+                put(false);
+            } else {
+                auto lead = static_cast<unsigned char>(c);
+                size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+                put(c == ' ' || c == '\n');
+                i += len;
+            }
+        }
+    }
+
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+
+    void draw(Argb* pixels, int stride, int w, int h, int ox, int oy) const override {
+        for (const auto& cell : cells_) {
+            if (cell.blank) continue;
+            Argb colour = cell.anchor.empty() ? 0xFF000000 : 0xFF0000FF;
+            for (int yy = 3; yy < 13; ++yy)
+                for (int xx = 1; xx < 7; ++xx) {
+                    int px = ox + cell.x + xx, py = oy + cell.y + yy;
+                    if (px >= 0 && py >= 0 && px < w && py < h) pixels[py * stride + px] = colour;
+                }
+        }
+    }
+
+    std::string anchor_at(int x, int y) const override {
+        for (const auto& cell : cells_)
+            if (x >= cell.x && x < cell.x + kCellW && y >= cell.y && y < cell.y + kCellH) return cell.anchor;
+        return {};
+    }
+
+private:
+    std::vector<Cell> cells_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+}  // namespace
+
+VirtualDesktop::VirtualDesktop(Rect screen) : screen_(screen) {}
+
+void VirtualDesktop::advance(std::int64_t ms) {
+    const std::int64_t target = now_ + std::max<std::int64_t>(ms, 0);
+    for (;;) {
+        auto next = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+            if (it->second.due > target) continue;
+            if (next == timers_.end() || it->second.due < next->second.due ||
+                (it->second.due == next->second.due && it->second.order < next->second.order))
+                next = it;
+        }
+        if (next == timers_.end()) break;
+        TimerId id = next->first;
+        now_ = std::max(now_, next->second.due);
+        wakeups_.push_back(now_);
+        if (next->second.repeating) {
+            next->second.due += std::max(next->second.period, 1);
+            next->second.order = timer_order_++;
+        } else {
+            timers_.erase(next);
+        }
+        if (sink_) sink_->on_timer(id);
+        check_quit();
+    }
+    now_ = target;
+}
+
+void VirtualDesktop::check_quit() {
+    if (quit_code_ && loop_depth_ > 0) throw QuitLoop{};
+}
+
+TimerId VirtualDesktop::start_timer(int period_ms, bool repeating) {
+    TimerId id = next_timer_++;
+    timers_[id] = {now_ + std::max(period_ms, 0), period_ms, repeating, timer_order_++};
+    return id;
+}
+
+void VirtualDesktop::stop_timer(TimerId timer) { timers_.erase(timer); }
+
+int VirtualDesktop::active_timers() const { return static_cast<int>(timers_.size()); }
+
+WindowId VirtualDesktop::create_window(const WindowOptions& options) {
+    if (++creations_ == fail_window_creation_at) return 0;
+    WindowId id = next_window_++;
+    Window w;
+    w.options = options;
+    w.rect = options.rect;
+    w.top_most = options.kind == WindowKind::Balloon;
+    w.pixels.assign(static_cast<size_t>(std::max(w.rect.w, 0)) * static_cast<size_t>(std::max(w.rect.h, 0)),
+                    0xFFFFFFFF);
+    windows_[id] = std::move(w);
+    return id;
+}
+
+void VirtualDesktop::destroy_window(WindowId window) {
+    windows_.erase(window);
+    if (grab_ == window) grab_ = 0;
+    if (move_ && move_->window == window) move_.reset();
+}
+
+void VirtualDesktop::set_visible(WindowId window, bool visible) {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    if (visible && !it->second.visible) it->second.raised = ++raise_count_;
+    it->second.visible = visible;
+}
+
+void VirtualDesktop::move_window(WindowId window, int x, int y) {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    it->second.rect.x = x;
+    it->second.rect.y = y;
+}
+
+void VirtualDesktop::resize_window(WindowId window, int w, int h) {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    it->second.rect.w = w;
+    it->second.rect.h = h;
+    it->second.pixels.assign(static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)), 0xFFFFFFFF);
+}
+
+void VirtualDesktop::set_top_most(WindowId window, bool top_most) {
+    auto it = windows_.find(window);
+    if (it != windows_.end()) it->second.top_most = top_most;
+}
+
+void VirtualDesktop::set_shape(WindowId window, const std::vector<Rect>& rects, bool whole) {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    it->second.shaped = !whole;
+    it->second.shape = whole ? std::vector<Rect>{} : rects;
+}
+
+void VirtualDesktop::present(WindowId window, const Argb* pixels, int stride, const Rect& area) {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    Window& w = it->second;
+    for (int y = std::max(area.y, 0); y < std::min(area.bottom(), w.rect.h); ++y)
+        for (int x = std::max(area.x, 0); x < std::min(area.right(), w.rect.w); ++x)
+            w.pixels[static_cast<size_t>(y) * w.rect.w + x] = pixels[static_cast<size_t>(y) * stride + x];
+    ++w.presents;
+}
+
+bool VirtualDesktop::in_shape(const Window& w, int sx, int sy) const {
+    if (!w.visible || !w.rect.contains(sx, sy)) return false;
+    if (!w.shaped) return true;
+    int lx = sx - w.rect.x, ly = sy - w.rect.y;
+    return std::any_of(w.shape.begin(), w.shape.end(), [&](const Rect& r) { return r.contains(lx, ly); });
+}
+
+WindowId VirtualDesktop::window_at(int sx, int sy) const {
+    WindowId best = 0;
+    std::pair<bool, std::uint64_t> best_rank{false, 0};
+    for (const auto& [id, w] : windows_) {
+        if (!in_shape(w, sx, sy)) continue;
+        std::pair<bool, std::uint64_t> rank{w.top_most, w.raised};
+        if (best == 0 || rank > best_rank) {
+            best = id;
+            best_rank = rank;
+        }
+    }
+    return best;
+}
+
+Argb VirtualDesktop::screen_pixel(int sx, int sy) const {
+    WindowId id = window_at(sx, sy);
+    if (id == 0) return kBackground;
+    const Window& w = windows_.at(id);
+    return w.pixels[static_cast<size_t>(sy - w.rect.y) * w.rect.w + (sx - w.rect.x)];
+}
+
+const VirtualDesktop::Window* VirtualDesktop::window(WindowId id) const {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : &it->second;
+}
+
+std::vector<WindowId> VirtualDesktop::windows() const {
+    std::vector<WindowId> ids;
+    for (const auto& [id, w] : windows_) ids.push_back(id);
+    return ids;
+}
+
+std::vector<Argb> VirtualDesktop::grab_screen(const Rect& area) {
+    std::vector<Argb> out;
+    out.reserve(static_cast<size_t>(std::max(area.w, 0)) * static_cast<size_t>(std::max(area.h, 0)));
+    for (int y = area.y; y < area.bottom(); ++y)
+        for (int x = area.x; x < area.right(); ++x) out.push_back(screen_pixel(x, y));
+    return out;
+}
+
+void VirtualDesktop::deliver(WindowId w, const Input& input) {
+    if (w != 0 && sink_) sink_->on_input(w, input);
+    check_quit();
+    advance(0);
+}
+
+void VirtualDesktop::press(Button b, int sx, int sy, int keys) {
+    pointer_x_ = sx;
+    pointer_y_ = sy;
+    move_.reset();
+    WindowId target = grab_ ? grab_ : window_at(sx, sy);
+    if (target == 0) return;
+    grab_ = target;
+    const Window& w = windows_.at(target);
+    deliver(target, {InputKind::ButtonDown, b, sx - w.rect.x, sy - w.rect.y, keys, false});
+}
+
+void VirtualDesktop::begin_move(WindowId window, int, int) {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    move_ = Move{window, pointer_x_, pointer_y_, it->second.rect.x, it->second.rect.y, false};
+}
+
+void VirtualDesktop::move_pointer(int sx, int sy) {
+    pointer_x_ = sx;
+    pointer_y_ = sy;
+    if (move_) {
+        if (!move_->moving &&
+            (std::abs(sx - move_->start_x) >= kDragDistance || std::abs(sy - move_->start_y) >= kDragDistance))
+            move_->moving = true;
+        if (move_->moving) {
+            int x = move_->window_x + (sx - move_->start_x);
+            int y = move_->window_y + (sy - move_->start_y);
+            move_window(move_->window, x, y);
+            if (sink_) sink_->on_moved(move_->window, x, y);
+            advance(0);
+            return;
+        }
+    }
+    WindowId target = grab_ ? grab_ : window_at(sx, sy);
+    if (target == 0) return;
+    const Window& w = windows_.at(target);
+    deliver(target, {InputKind::Move, Button::None, sx - w.rect.x, sy - w.rect.y, 0, false});
+}
+
+void VirtualDesktop::release(Button b, int sx, int sy, int keys) {
+    if (sx != pointer_x_ || sy != pointer_y_) move_pointer(sx, sy);
+    bool moved = move_ && move_->moving;
+    move_.reset();
+    WindowId target = grab_ ? grab_ : window_at(sx, sy);
+    grab_ = 0;
+    if (moved || target == 0 || windows_.count(target) == 0) return;  // the release that ends a move is not delivered
+    const Window& w = windows_.at(target);
+    deliver(target, {InputKind::ButtonUp, b, sx - w.rect.x, sy - w.rect.y, keys, false});
+}
+
+void VirtualDesktop::click(Button b, int sx, int sy, int keys) {
+    press(b, sx, sy, keys);
+    release(b, sx, sy, keys);
+}
+
+void VirtualDesktop::double_click(Button b, int sx, int sy) {
+    click(b, sx, sy);
+    WindowId target = window_at(sx, sy);
+    if (target == 0) return;
+    const Window& w = windows_.at(target);
+    deliver(target, {InputKind::ButtonDoubleClick, b, sx - w.rect.x, sy - w.rect.y, 0, false});
+    release(b, sx, sy);
+}
+
+void VirtualDesktop::wheel(int sx, int sy) {
+    WindowId target = window_at(sx, sy);
+    if (target == 0) return;
+    const Window& w = windows_.at(target);
+    deliver(target, {InputKind::Wheel, Button::None, sx - w.rect.x, sy - w.rect.y, 0, false});
+}
+
+void VirtualDesktop::key(bool system) {
+    // Keys go to the first form window: the program's window with the keyboard focus.
+    for (const auto& [id, w] : windows_) {
+        if (w.options.kind != WindowKind::Form || !w.visible) continue;
+        deliver(id, {system ? InputKind::SysKeyDown : InputKind::KeyDown, Button::None, 0, 0, system ? 4 : 0, false});
+        return;
+    }
+}
+
+void VirtualDesktop::request_close(WindowId w) {
+    if (sink_) sink_->on_close_request(w);
+    check_quit();
+    advance(0);
+}
+
+int VirtualDesktop::message_box(const MessageBoxRequest& request) {
+    bool visible = std::any_of(windows_.begin(), windows_.end(), [](const auto& kv) { return kv.second.visible; });
+    boxes_.push_back({request, now_, visible});
+    return answer_box ? answer_box(request) : kBoxOk;
+}
+
+bool VirtualDesktop::open_url(const std::string& address) {
+    if (!url_opener_works) return false;
+    opened_.push_back(address);
+    return true;
+}
+
+bool VirtualDesktop::open_with_html_viewer(const std::string& address) {
+    viewer_.push_back(address);
+    return true;
+}
+
+std::unique_ptr<MarkupLayout> VirtualDesktop::layout_markup(const std::string& html, const std::string&,
+                                                            int max_width) {
+    return std::make_unique<FixedLayout>(html, max_width);
+}
+
+int VirtualDesktop::run_loop() {
+    ++loop_depth_;
+    try {
+        if (script) script(*this);
+    } catch (const QuitLoop&) {
+        --loop_depth_;
+        int code = *quit_code_;
+        quit_code_.reset();
+        return code;
+    }
+    --loop_depth_;
+    if (quit_code_) {
+        int code = *quit_code_;
+        quit_code_.reset();
+        return code;
+    }
+    throw ScriptEnded{};
+}
+
+void VirtualDesktop::quit_loop(int code) { quit_code_ = code; }
+
+void VirtualDesktop::exit_process(int code) { throw ProcessExit{code}; }
+
+}  // namespace platform::virt

@@ -1,0 +1,177 @@
+// The form: a borderless top-level window whose pixels the runtime composes itself. With a colour key
+// set, every pixel of exactly that colour is left out of the window's shape: see-through and
+// click-through.
+#include <algorithm>
+
+#include "core.h"
+
+namespace rt {
+namespace {
+
+std::uint32_t argb_from_bgr(std::int64_t colour) {
+    if ((colour & 0xFF000000) != 0) return 0xFFF0F0F0;  // no colour of its own: the button face
+    auto c = static_cast<std::uint32_t>(colour);
+    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+platform::Rect unite(const platform::Rect& a, const platform::Rect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.right(), b.right()), y1 = std::max(a.bottom(), b.bottom());
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+platform::Rect intersect(const platform::Rect& a, const platform::Rect& b) {
+    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    int x1 = std::min(a.right(), b.right()), y1 = std::min(a.bottom(), b.bottom());
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+Form::Form(std::string name, platform::Rect rect, bool shown, Settings settings)
+    : Unit(nullptr, std::move(name), rect, shown, std::move(settings)) {
+    form_ = this;
+    background_ = argb_from_bgr(setting_number("背景颜色", 0xFF000000));
+}
+
+Form::~Form() {
+    units_.clear();
+    if (!runtime_exists()) return;
+    runtime().stop_timer(paint_timer_);
+    if (window_ != 0) runtime().desktop.destroy_window(window_);
+}
+
+bool Form::create() {
+    platform::Desktop& d = runtime().desktop;
+    platform::Rect screen = d.primary_screen();
+    // Centred on the primary screen; the position in the description gives way.
+    rect_.x = screen.x + (screen.w - rect_.w) / 2;
+    rect_.y = screen.y + (screen.h - rect_.h) / 2;
+    window_ = d.create_window({platform::WindowKind::Form, rect_});
+    if (window_ == 0) return false;
+    pixels_.assign(static_cast<size_t>(rect_.w) * static_cast<size_t>(rect_.h), background_);
+    row_spans_.assign(static_cast<size_t>(rect_.h), {});
+    invalidate({0, 0, rect_.w, rect_.h});
+    return true;
+}
+
+Unit* Form::find_unit(std::string_view name) {
+    if (name == name_) return this;
+    for (auto& u : units_)
+        if (u->name() == name) return u.get();
+    return nullptr;
+}
+
+void Form::set_always_on_top(std::int32_t value) {
+    top_most_ = value == 1;
+    runtime().desktop.set_top_most(window_, top_most_);
+}
+
+void Form::invalidate(const platform::Rect& area) {
+    platform::Rect clipped = intersect(area, {0, 0, rect_.w, rect_.h});
+    if (clipped.empty()) return;
+    dirty_ = unite(dirty_, clipped);
+    if (paint_timer_ == 0) {
+        // Painting waits for the loop, as a window's paint message does: a handler's steps never show
+        // half done.
+        paint_timer_ = runtime().start_timer(0, false, [this] {
+            paint_timer_ = 0;
+            paint_now();
+        });
+    }
+}
+
+void Form::paint_now() {
+    runtime().stop_timer(paint_timer_);
+    platform::Rect area = dirty_;
+    dirty_ = {};
+    if (area.empty()) return;
+    const int stride = rect_.w;
+    for (int y = area.y; y < area.bottom(); ++y)
+        std::fill_n(&pixels_[static_cast<size_t>(y) * stride + area.x], area.w, background_);
+    for (auto& u : units_)
+        if (auto* box = dynamic_cast<AnimationBox*>(u.get())) box->paint(area, pixels_.data(), stride);
+    update_shape(area);
+    runtime().desktop.present(window_, pixels_.data(), stride, area);
+}
+
+void Form::update_shape(const platform::Rect& area) {
+    std::optional<std::uint32_t> key = (ex_style_ & kLayered) ? colour_key_ : std::nullopt;
+    if (!key) {
+        if (shaped_) runtime().desktop.set_shape(window_, {}, true);
+        shaped_ = false;
+        return;
+    }
+    const int stride = rect_.w;
+    for (int y = area.y; y < area.bottom(); ++y) {
+        auto& spans = row_spans_[static_cast<size_t>(y)];
+        spans.clear();
+        const std::uint32_t* row = &pixels_[static_cast<size_t>(y) * stride];
+        int x = 0;
+        while (x < rect_.w) {
+            while (x < rect_.w && (row[x] & 0xFFFFFF) == *key) ++x;
+            int start = x;
+            while (x < rect_.w && (row[x] & 0xFFFFFF) != *key) ++x;
+            if (x > start) spans.push_back({start, y, x - start, 1});
+        }
+    }
+    // Rows with the same spans merge into taller rectangles.
+    std::vector<platform::Rect> rects;
+    size_t open_from = 0;
+    int prev_row = -2;
+    for (int y = 0; y < rect_.h; ++y) {
+        const auto& spans = row_spans_[static_cast<size_t>(y)];
+        bool same = prev_row == y - 1 && rects.size() - open_from == spans.size();
+        for (size_t i = 0; same && i < spans.size(); ++i)
+            same = rects[open_from + i].x == spans[i].x && rects[open_from + i].w == spans[i].w;
+        if (same && !spans.empty()) {
+            for (size_t i = 0; i < spans.size(); ++i) ++rects[open_from + i].h;
+        } else {
+            open_from = rects.size();
+            rects.insert(rects.end(), spans.begin(), spans.end());
+        }
+        prev_row = y;
+    }
+    shaped_ = true;
+    runtime().desktop.set_shape(window_, rects, false);
+}
+
+std::uint32_t Form::set_ex_style(std::uint32_t style) {
+    std::uint32_t old = ex_style_;
+    ex_style_ = style;
+    if ((old ^ style) & kLayered) invalidate({0, 0, rect_.w, rect_.h});
+    return old;
+}
+
+bool Form::set_layered_attributes(std::uint32_t key, std::uint8_t, std::uint32_t flags) {
+    if ((ex_style_ & kLayered) == 0) return false;
+    constexpr std::uint32_t kColourKey = 1;
+    if (flags & kColourKey)
+        colour_key_ = ((key & 0xFF) << 16) | (key & 0xFF00) | ((key >> 16) & 0xFF);
+    else
+        colour_key_.reset();
+    invalidate({0, 0, rect_.w, rect_.h});
+    return true;
+}
+
+void Form::show_window() {
+    paint_now();
+    runtime().desktop.set_visible(window_, true);
+}
+
+void Form::on_input(const platform::Input& input) {
+    for (auto& u : units_) {
+        auto* box = dynamic_cast<AnimationBox*>(u.get());
+        if (box == nullptr || !box->shown() || !box->rect().contains(input.x, input.y)) continue;
+        box->on_mouse(input, input.x - box->rect().x, input.y - box->rect().y);
+        return;
+    }
+    // Drag to move: a left press on the form itself moves the whole form.
+    if (input.kind == platform::InputKind::ButtonDown && input.button == platform::Button::Left)
+        runtime().desktop.begin_move(window_, input.x, input.y);
+}
+
+}  // namespace rt
