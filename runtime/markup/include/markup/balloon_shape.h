@@ -17,6 +17,10 @@ constexpr int kShadowDx = 5;
 constexpr int kShadowDy = 3;
 constexpr int kShadowBlur = 7;
 constexpr int kPadding = 8;  // between the body's edge and the text
+// Body sizes are kept between room for the corners and the tail's base and a bound on the window.
+constexpr int kMinBodyWidth = kCornerDiameter + kTailBase;
+constexpr int kMinBodyHeight = kCornerDiameter;
+constexpr int kMaxBodySide = 2048;
 
 struct BalloonPlacement {
     platform::Rect window;  // screen coordinates: body, tail and shadow
@@ -26,7 +30,9 @@ struct BalloonPlacement {
     int tip_y = 0;
 };
 
-// Places a balloon whose body is body_w x body_h with its tail tip on (x, y), screen coordinates.
+// Places a balloon whose body is body_w x body_h (the text's size plus kPadding on each side) with its
+// tail tip on (x, y), screen coordinates. The window reaches kShadowDx + kShadowBlur / 2 pixels right
+// of the body (or the tip) and kShadowDy + kShadowBlur / 2 below the tail or body, for the shadow.
 BalloonPlacement place_balloon(int x, int y, int body_w, int body_h, const platform::Rect& virtual_screen);
 
 struct BalloonImage {

@@ -11,6 +11,9 @@ namespace markup {
 
 // The balloon's style sheet text, byte for byte.
 extern const std::string_view kBalloonStyleSheet;
+// The sheet to hand the layout with read_balloon_markup's output: the balloon's rules without the link
+// states, the headings and the sizes in %, whose effect that output carries inline.
+extern const std::string_view kLayoutStyleSheet;
 
 struct Link {
     enum class Kind { Address, Event };
