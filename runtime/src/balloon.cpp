@@ -121,6 +121,19 @@ void Balloon::act_on_link(int index) {
     }
 }
 
+std::optional<platform::Rect> Balloon::window_rect() const {
+    if (!current_) return std::nullopt;
+    return current_->placement.window;
+}
+
+std::optional<std::pair<int, int>> Balloon::tip() const {
+    if (!current_) return std::nullopt;
+    const auto& p = current_->placement;
+    return std::make_pair(p.window.x + p.tip_x, p.window.y + p.tip_y);
+}
+
+const Text* Balloon::text() const { return current_ ? &current_->text : nullptr; }
+
 void Balloon::hook(platform::WindowId window, const platform::Input& input) {
     if (!showing_ || !hides_balloon(input)) return;
     if (window == window_ && input.kind == platform::InputKind::ButtonDown && input.button == platform::Button::Left) {

@@ -162,6 +162,11 @@ public:
     void hide();
     bool showing() const { return showing_; }
     platform::WindowId window() const { return window_; }
+    // The window's place and the tail's tip while a balloon shows.
+    std::optional<platform::Rect> window_rect() const;
+    std::optional<std::pair<int, int>> tip() const;
+    // The markup that shows, or nullptr.
+    const Text* text() const;
 
     // Sees every input of the program's windows before its target does.
     void hook(platform::WindowId window, const platform::Input& input);
