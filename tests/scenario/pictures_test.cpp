@@ -1,0 +1,194 @@
+// Showing a picture, and the animation box's objects and tick, with the whole program running.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+using namespace scenario;
+using companion::state;
+
+struct Pictures : ::testing::Test {
+    fixtures::RunDirectory dir;
+    VirtualDesktop desktop;
+
+    rt::AnimationBox::Object& only_object() {
+        EXPECT_EQ(companion::box().objects().size(), 1u);
+        return *companion::box().objects().front();
+    }
+    // Advances a millisecond at a time until the current object changes; returns when it did.
+    std::int64_t next_change(VirtualDesktop& d, std::int64_t limit = 100000) {
+        int id = state.current_object_id;
+        for (std::int64_t i = 0; i < limit; ++i) {
+            d.advance(1);
+            if (state.current_object_id != id) return d.now();
+        }
+        return -1;
+    }
+};
+
+TEST_F(Pictures, PictureNumbersNameFilesAndSectionsInSignedDecimal) {
+    for (int number : {0, -3, 7}) {
+        SCOPED_TRACE(number);
+        fixtures::RunDirectory run;
+        run.write_settings("[总配置]\n默认图片=" + std::to_string(number) + "\n[" + std::to_string(number) +
+                           "]\nx=5\ny=6\n");
+        run.write_picture(number, fixtures::simple_gif(1, 10));
+        VirtualDesktop d;
+        run_companion(d, run, [&](VirtualDesktop&) {
+            EXPECT_EQ(state.current_picture, number);
+            EXPECT_EQ(state.picture_left, 5);
+            EXPECT_EQ(state.picture_top, 6);
+            EXPECT_NE(only_object().source, nullptr);
+        });
+    }
+}
+
+TEST_F(Pictures, OnlyFacingTwoMirrorsAndEachShowReplacesTheObject) {
+    dir.write_settings("[总配置]\n默认图片=1\n");
+    // Asymmetric: the left half red, the right half blue.
+    std::vector<fixtures::GifFrame> frames(1);
+    frames[0].indexes.assign(100, 0);
+    for (int y = 1; y < 10; ++y)
+        for (int x = 1; x < 10; ++x) frames[0].indexes[y * 10 + x] = x < 5 ? 1 : 2;
+    dir.write_picture(1, fixtures::make_gif(10, 10, {0xFFFFFF, 0xFF0000, 0x0000FF}, frames));
+    run_companion(desktop, dir, [&](VirtualDesktop& d) {
+        int id = state.current_object_id;
+        for (int facing : {0, 1, 3, 2}) {
+            SCOPED_TRACE(facing);
+            state.facing = facing;
+            companion::show_picture();
+            EXPECT_EQ(state.current_object_id, ++id);
+            EXPECT_EQ(only_object().flip, facing == 2 ? 1 : 0);
+            d.settle();
+            std::uint32_t left = d.screen_pixel(530 + 2, 289 + 5);
+            EXPECT_EQ(left, facing == 2 ? 0xFF0000FFu : 0xFFFF0000u);
+        }
+    });
+}
+
+TEST_F(Pictures, TheTimerIsArmedOnlyWhenStoppedWithDrawsInOrder) {
+    dir.write_settings("[总配置]\n对话数量=3\n默认图片=1\n随机事件最小值=1000\n随机事件最大值=9000\n"
+                       "[对话脚本]\n1=a\n2=b\n3=c\n");
+    ExpectedRandom expected;
+    std::vector<int> lines, rolls;
+    run_companion(desktop, dir, [&](VirtualDesktop& d) {
+        // Start-up: line, then the show's roll (and its line), then the period.
+        int line = expected.between(1, 3);
+        int roll = expected.between(1, 5);
+        if (roll == 1) line = expected.between(1, 3);
+        int period = expected.between(1000, 9000);
+        EXPECT_EQ(state.current_line_number, line);
+        EXPECT_EQ(state.line_roll, roll);
+        EXPECT_EQ(companion::picture_timer().period(), period);
+        // Shows with the timer running draw only the roll (and a line), and leave the count alone.
+        d.advance(500);
+        for (int i = 0; i < 12; ++i) {
+            companion::show_picture();
+            int r = expected.between(1, 5);
+            EXPECT_EQ(state.line_roll, r);
+            if (r == 1) EXPECT_EQ(state.current_line_number, expected.between(1, 3));
+            EXPECT_EQ(companion::picture_timer().period(), period);
+        }
+        // The next tick still comes one period after the timer was armed at start-up.
+        int picture_before = state.current_object_id;
+        d.advance(period - 500 - 1);
+        EXPECT_EQ(state.current_object_id, picture_before);
+        d.advance(1);
+        EXPECT_EQ(state.current_object_id, picture_before + 1);
+    });
+}
+
+TEST_F(Pictures, FrameChangesLandOnTheBoxTickAndTheEventComesAfterOnePass) {
+    // Three frames of 100 ms; the timer never runs, so the idle picture replays itself.
+    dir.write_settings("[总配置]\n默认图片=1\n");
+    dir.write_picture(1, fixtures::simple_gif(3, 10));
+    run_companion(desktop, dir, [&](VirtualDesktop& d) {
+        d.advance(1003);
+        companion::show_picture();  // at 1003: first met by the box's tick at 1005
+        EXPECT_EQ(only_object().frame, 0);
+        d.advance(2);
+        EXPECT_EQ(only_object().frame_start, 1005);
+        d.advance(99);  // 1104
+        EXPECT_EQ(only_object().frame, 0);
+        d.advance(1);  // 1105
+        EXPECT_EQ(only_object().frame, 1);
+        // The pass ends when the last frame has shown for its delay; the new object is timed from
+        // the same tick.
+        EXPECT_EQ(next_change(d), 1305);
+        EXPECT_EQ(only_object().frame_start, 1305);
+        EXPECT_EQ(next_change(d), 1605);
+        // The box wakes only for frame changes: three an idle pass, plus the paints they cause.
+        std::vector<std::int64_t> wakeups = d.timer_wakeups();
+        auto from = std::lower_bound(wakeups.begin(), wakeups.end(), 1306);
+        auto to = std::lower_bound(wakeups.begin(), wakeups.end(), 1605);
+        EXPECT_LE(to - from, 6);
+    });
+}
+
+TEST_F(Pictures, OneFramePicturesAndMissingFilesNeverFinish) {
+    for (bool missing : {false, true}) {
+        SCOPED_TRACE(missing);
+        fixtures::RunDirectory run;
+        run.write_settings("[总配置]\n默认图片=1\n");
+        if (!missing) run.write_picture(1, fixtures::simple_gif(1, 10));
+        VirtualDesktop d;
+        run_companion(d, run, [&](VirtualDesktop& d) {
+            d.advance(3600 * 1000);
+            EXPECT_EQ(state.current_object_id, 1);
+            EXPECT_EQ(only_object().displayed == nullptr, missing);
+            EXPECT_EQ(d.active_timers(), 0);  // a still character costs no wake-ups
+        });
+    }
+}
+
+TEST_F(Pictures, BoxCommandsFollowTheirRules) {
+    dir.write_settings("[总配置]\n默认图片=1\n");
+    dir.write_picture(1, fixtures::simple_gif(2, 10));
+    run_companion(desktop, dir, [&](VirtualDesktop& d) {
+        auto& box = companion::box();
+        int id = state.current_object_id;
+        // Unknown ids change nothing; modes are clamped; a flip keeps frame and animation state.
+        rt::set_object_flip(box, id + 100, 1);
+        rt::play_object_animation(box, id + 100, 5);
+        EXPECT_EQ(only_object().flip, 0);
+        rt::set_object_flip(box, id, 9);
+        EXPECT_EQ(only_object().flip, 3);
+        rt::set_object_flip(box, id, -2);
+        EXPECT_EQ(only_object().flip, 0);
+        // Played twice, the object raises the event once, after its second pass.
+        rt::play_object_animation(box, id, 2);
+        d.advance(5);
+        std::int64_t start = *only_object().frame_start;
+        EXPECT_EQ(next_change(d), start + 400);
+        // Times below 0 stop the object on its frame.
+        d.advance(105);
+        int frame = only_object().frame;
+        rt::play_object_animation(box, state.current_object_id, -1);
+        d.advance(10000);
+        EXPECT_EQ(only_object().frame, frame);
+        EXPECT_FALSE(only_object().animating);
+        // Ids are never reused, also after removing every object.
+        int last = state.current_object_id;
+        rt::destroy_all_objects(box);
+        EXPECT_TRUE(box.objects().empty());
+        EXPECT_EQ(rt::create_object(box, companion::template_object(), 0, 0), last + 1);
+    });
+}
+
+TEST_F(Pictures, AChangedFileOrPositionTakesEffectAtTheNextShow) {
+    dir.write_settings("[总配置]\n默认图片=1\n[1]\nx=1\ny=2\n");
+    dir.write_picture(1, fixtures::simple_gif(1, 10, 20));
+    run_companion(desktop, dir, [&](VirtualDesktop&) {
+        EXPECT_EQ(only_object().displayed->width, 20);
+        dir.write_picture(1, fixtures::simple_gif(1, 10, 30));
+        dir.write_settings("[总配置]\n默认图片=1\n[1]\nx=7\ny=8\n");
+        EXPECT_EQ(only_object().displayed->width, 20);
+        companion::show_default_picture();
+        EXPECT_EQ(only_object().displayed->width, 30);
+        EXPECT_EQ(only_object().left, 7);
+        EXPECT_EQ(only_object().top, 8);
+    });
+}
+
+}  // namespace
