@@ -132,6 +132,12 @@ std::optional<std::pair<int, int>> Balloon::tip() const {
     return std::make_pair(p.window.x + p.tip_x, p.window.y + p.tip_y);
 }
 
+std::optional<std::pair<int, int>> Balloon::text_origin() const {
+    if (!current_) return std::nullopt;
+    const auto& p = current_->placement;
+    return std::make_pair(p.window.x + p.body.x + markup::kPadding, p.window.y + p.body.y + markup::kPadding);
+}
+
 const Text* Balloon::text() const { return current_ ? &current_->text : nullptr; }
 
 void Balloon::hook(platform::WindowId window, const platform::Input& input) {

@@ -165,6 +165,8 @@ public:
     // The window's place and the tail's tip while a balloon shows.
     std::optional<platform::Rect> window_rect() const;
     std::optional<std::pair<int, int>> tip() const;
+    // Where the text starts, in screen coordinates.
+    std::optional<std::pair<int, int>> text_origin() const;
     // The markup that shows, or nullptr.
     const Text* text() const;
 

@@ -67,7 +67,7 @@ std::size_t entity_length(std::string_view s) {
 }
 
 // Decodes GBK text and escapes it for HTML; character references in it are kept as written.
-void append_escaped(std::string_view gbk, GbkDecoder& decoder, std::string& out, bool in_attribute) {
+void append_escaped(std::string_view gbk, GbkDecoder& decoder, std::string& out) {
     std::size_t run = 0;
     auto flush = [&](std::size_t end) {
         decoder.append_utf8(gbk.substr(run, end - run), out);
@@ -92,7 +92,7 @@ void append_escaped(std::string_view gbk, GbkDecoder& decoder, std::string& out,
             replacement = "&lt;";
         } else if (c == '>') {
             replacement = "&gt;";
-        } else if (c == '"' && in_attribute) {
+        } else if (c == '"') {
             replacement = "&quot;";
         } else if (c == '\0') {
             replacement = kReplacement;
@@ -366,7 +366,7 @@ private:
     }
 
     void text(std::size_t from, std::size_t to) {
-        if (to > from) append_escaped(markup_.substr(from, to - from), decoder_, doc_.html, false);
+        if (to > from) append_escaped(markup_.substr(from, to - from), decoder_, doc_.html);
     }
 
     void close_top() {
@@ -432,7 +432,7 @@ private:
             out += ' ';
             out += a.name;
             out += "=\"";
-            append_escaped(a.value, decoder_, out, true);
+            append_escaped(a.value, decoder_, out);
             out += '"';
         }
         if (!style.empty()) {
@@ -477,9 +477,9 @@ private:
                     continue;
                 }
             if (!result.empty()) result += "; ";
-            append_escaped(name, decoder_, result, true);
+            append_escaped(name, decoder_, result);
             result += ':';
-            append_escaped(property, decoder_, result, true);
+            append_escaped(property, decoder_, result);
         }
         return result;
     }

@@ -99,7 +99,8 @@ public:
         int x0 = std::clamp(d.Left, 0, width_), y0 = std::clamp(d.Top, 0, height_);
         int x1 = int(std::clamp<long>(long(d.Left) + d.Width, 0, width_));
         int y1 = int(std::clamp<long>(long(d.Top) + d.Height, 0, height_));
-        return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        if (x1 <= x0 || y1 <= y0) return {};
+        return {x0, y0, x1 - x0, y1 - y0};
     }
 
     void save(const Rect& r) {
@@ -114,6 +115,7 @@ public:
     // pixel through a mask, so the row loop has no branch.
     void draw(const GifImageDesc& d, const Rect& r, const std::uint8_t* indices,
               const ColorMapObject* map, const Control& control) {
+        if (r.w == 0) return;
         Pixel colour[256];
         Pixel keep[256];
         for (int i = 0; i < 256; ++i) {
