@@ -1,0 +1,18 @@
+// The character's pictures, in file order: play(1).gif is the first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gif_writer.hpp"
+
+namespace demo {
+
+struct Picture {
+    std::string mood;
+    std::vector<Frame> frames;
+};
+
+std::vector<Picture> all_pictures();
+
+}  // namespace demo
