@@ -1,7 +1,8 @@
 // Reads balloon markup with the balloon's own attribute rules and writes HTML that a layout engine
-// reads the same way. The layout engine ignores the sheet's link states and its sizes in %, so the
-// output carries their effect inline: every link is blue and not underlined (the hovered one
-// underlined), and every size the sheet or the markup gives relatively is written in points.
+// reads the same way. The layout engine ignores the sheet's link states and its sizes in %, and sizes
+// headings, big and small after its own default font, so the output carries their effect inline:
+// every link is blue and not underlined (the hovered one underlined), and every size the sheet or the
+// markup gives is written in points.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -18,7 +19,8 @@ namespace {
 constexpr double kBodyPoints = 10.0;
 constexpr double kMinPoints = 1.0;
 constexpr double kMaxPoints = 144.0;
-constexpr std::size_t kMaxDepth = 100;  // open elements; deeper start tags are dropped
+constexpr std::size_t kMaxDepth = 100;      // open elements; deeper start tags are dropped
+constexpr std::size_t kMaxAttributes = 32;  // per tag; further ones are read and dropped
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -167,7 +169,8 @@ std::size_t read_tag(std::string_view s, std::size_t pos, Tag& tag) {
         } else {
             i = after_name;
         }
-        if (!tag.find(attribute.name)) tag.attributes.push_back(std::move(attribute));
+        if (tag.attributes.size() < kMaxAttributes && !tag.find(attribute.name))
+            tag.attributes.push_back(std::move(attribute));
     }
 }
 
@@ -271,12 +274,10 @@ std::optional<double> parse_number(std::string_view s) {
 // does not compute (keywords), which is then passed on as written.
 std::optional<double> css_points(std::string_view value, double enclosing) {
     value = trim(value);
-    std::string unit;
-    while (!value.empty() && (is_alpha(value.back()) || value.back() == '%')) {
-        unit.insert(unit.begin(), to_lower(value.back()));
-        value.remove_suffix(1);
-    }
-    std::optional<double> n = parse_number(trim(value));
+    std::size_t unit_start = value.size();
+    while (unit_start > 0 && (is_alpha(value[unit_start - 1]) || value[unit_start - 1] == '%')) --unit_start;
+    const std::string unit = lower(value.substr(unit_start));
+    std::optional<double> n = parse_number(trim(value.substr(0, unit_start)));
     if (!n || *n < 0) return std::nullopt;
     if (unit == "%") return clamp_points(enclosing * *n / 100);
     if (unit == "pt") return clamp_points(*n);

@@ -47,7 +47,7 @@ std::vector<Case> cases() {
         {"bad_gbk_bytes", "a\xFF" "b\x81", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD", {}},
         {"entities_pass_through", "&lt;b&gt; &amp; &#20320;&#x4F60; &nbsp;", "&lt;b&gt; &amp; &#20320;&#x4F60; &nbsp;", {}},
         {"bare_ampersands_escaped", "a & b &#0; &#xD800; &x", "a &amp; b &amp;#0; &amp;#xD800; &amp;x", {}},
-        {"stray_less_than", "1 < 2 <3 <= 4 > 0 </ <", "1 &lt; 2 &lt;3 &lt;= 4 &gt; 0 &lt;/ &lt;", {}},
+        {"stray_less_than", "1 < 2 <3 <= 4 > 0 </ \"<", "1 &lt; 2 &lt;3 &lt;= 4 &gt; 0 &lt;/ &quot;&lt;", {}},
         {"unclosed_tags_closed", "<b>bold<i>both", "<b>bold<i>both</i></b>", {}},
         {"misnested_end_closes_inner", "<b><i>x</b>y</i>", "<b><i>x</i></b>y", {}},
         {"unknown_tags_and_attributes_dropped", "<blink>t</blink><b onclick=y CLASS=c>u</b></q>",
