@@ -41,7 +41,8 @@ struct BalloonImage {
 };
 
 // fill is a Windows colour 0x00BBGGRR; beneath is what the screen showed under the window (may be
-// empty: then the blend uses white). The text is drawn by the layout into the body's inner area.
+// empty: then the blend uses white). The text is drawn by the layout into the body's inner area (the
+// body less kPadding on each side), clipped to it.
 BalloonImage render_balloon(const BalloonPlacement& placement, std::uint32_t fill_bgr,
                             std::uint32_t border_bgr, const platform::MarkupLayout* text,
                             const std::vector<platform::Argb>& beneath);
