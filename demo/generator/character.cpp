@@ -120,8 +120,6 @@ void draw_mouth(Raster& r, const Xform& xf, Vec m, Mouth mouth) {
         r.fill(stroke({at(m, -6, 0.5), at(m, -3, -1.5), at(m, 0, 0.5), at(m, 3, -1.5), at(m, 6, 0.5)}, 1.5), outline,
                xf);
         break;
-    case Mouth::none:
-        break;
     }
 }
 
@@ -139,8 +137,6 @@ void draw_brows(Raster& r, const Xform& xf, double fy, Brows brows) {
 }
 
 }  // namespace
-
-Vec face_point(const Pose& pose, Vec local) { return body_xform(pose).apply({local.x, local.y + face_dy(pose)}); }
 
 void draw_character(Raster& r, const Pose& p) {
     const Xform xf = body_xform(p);

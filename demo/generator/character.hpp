@@ -8,7 +8,7 @@
 namespace demo {
 
 enum class Eye { open, big, blink, closed, happy, spiral };
-enum class Mouth { smile, cat, open, laugh, o, yawn, flat, frown, chew, none };
+enum class Mouth { smile, cat, open, laugh, o, yawn, flat, frown, chew };
 enum class Brows { none, raised, sad };
 
 struct Arm {
@@ -50,8 +50,5 @@ void draw_question(Raster& r, Vec at, double size);
 void draw_cookie(Raster& r, Vec at, double radius, int bites);
 void draw_crumb(Raster& r, Vec at, double radius);
 void draw_star(Raster& r, Vec at, double size, double angle);
-
-// Where the eye and hand points of a pose land on the canvas (for placing props).
-Vec face_point(const Pose& pose, Vec local);
 
 }  // namespace demo

@@ -41,7 +41,6 @@ public:
     uint8_t nearest(Rgb c);
     // 256 entries; those past the used ones repeat the outline colour and are never referenced.
     const std::vector<Rgb>& entries() const { return entries_; }
-    int used() const { return used_; }
 
 private:
     std::vector<Rgb> entries_;

@@ -38,7 +38,7 @@ Picture idle() {
     f.push_back(shot(p, 100, 1));
     p.left_eye = p.right_eye = Eye::open;
     f.push_back(shot(p, 400, 1));
-    return {"idle", f};
+    return {f};
 }
 
 Picture wave() {
@@ -52,7 +52,7 @@ Picture wave() {
         f.push_back(shot(p, i == 4 ? 200 : 160, 1));
     }
     f.push_back(shot({}, 240, 1));
-    return {"wave", f};
+    return {f};
 }
 
 Picture jump() {
@@ -77,7 +77,7 @@ Picture jump() {
     land.left_eye = land.right_eye = Eye::happy;
     f.push_back(shot(land, 100, 2));
     f.push_back(shot({}, 160, 2));
-    return {"jump", f};
+    return {f};
 }
 
 Picture happy() {
@@ -99,7 +99,7 @@ Picture happy() {
             draw_heart(r, {212, 124 - lifts[i]}, 14);
         }));
     }
-    return {"happy", f};
+    return {f};
 }
 
 Picture surprise() {
@@ -108,8 +108,7 @@ Picture surprise() {
     s.left_arm = s.right_arm = raised(1.2);
     Pose blink = s;
     blink.left_eye = blink.right_eye = Eye::blink;
-    return {"surprise",
-            {shot({}, 160, 1), shot(s, 300, 1, [](Raster& r) { draw_exclamation(r, {190, 104}, 26); }),
+    return {{shot({}, 160, 1), shot(s, 300, 1, [](Raster& r) { draw_exclamation(r, {190, 104}, 26); }),
              shot(s, 300, 1, [](Raster& r) { draw_exclamation(r, {192, 106}, 32); }), shot(s, 300, 1),
              shot(blink, 120, 1), shot({}, 300, 1)}};
 }
@@ -127,8 +126,7 @@ Picture sleep() {
     };
     const std::pair<Vec, double> z1{{170, 90}, 12}, z2{{186, 64}, 16}, z3{{205, 34}, 20};
     // The letters float over empty canvas, so their frames restore what was there.
-    return {"sleep",
-            {shot(p, 400, 1), shot(p, 300, 2, z({z1})), shot(p, 300, 2, z({z1, z2})), shot(deep, 400, 1),
+    return {{shot(p, 400, 1), shot(p, 300, 2, z({z1})), shot(p, 300, 2, z({z1, z2})), shot(deep, 400, 1),
              shot(deep, 400, 2, z({z1, z2, z3})), shot(deep, 300, 2, z({z2, z3})), shot(p, 300, 1)}};
 }
 
@@ -149,8 +147,7 @@ Picture think() {
     other.look_x = -2;
     Pose glad = p;
     glad.left_eye = glad.right_eye = Eye::happy, glad.mouth = Mouth::cat, glad.blush = 1.2;
-    return {"think",
-            {shot({}, 200, 1), shot(p, 300, 1), shot(p, 300, 1, dots(1)), shot(p, 300, 1, dots(2)),
+    return {{shot({}, 200, 1), shot(p, 300, 1), shot(p, 300, 1, dots(1)), shot(p, 300, 1, dots(2)),
              shot(p, 400, 1, dots(3)), shot(other, 400, 1, dots(3)), shot(glad, 400, 1, dots(3)),
              shot({}, 300, 1)}};
 }
@@ -172,7 +169,7 @@ Picture dance() {
         Vec note = left ? Vec{196, 100.0 - (i % 4) * 4} : Vec{34, 102.0 - (i % 4) * 4};
         f.push_back(shot(p, 150, 2, [=](Raster& r) { draw_note(r, note, 24, i % 4 >= 2); }));
     }
-    return {"dance", f};
+    return {f};
 }
 
 Picture eat() {
@@ -209,7 +206,7 @@ Picture eat() {
     Pose full = chew;
     full.blush = 1.3;
     f.push_back(shot(full, 400, 1));
-    return {"eat", f};
+    return {f};
 }
 
 Picture look_around() {
@@ -220,8 +217,7 @@ Picture look_around() {
     };
     Pose blink;
     blink.left_eye = blink.right_eye = Eye::blink;
-    return {"look around",
-            {shot(looking(-5, 0, -0.1), 400, 1), shot(looking(0, 0, 0), 200, 1), shot(looking(5, 0, 0.1), 400, 1),
+    return {{shot(looking(-5, 0, -0.1), 400, 1), shot(looking(0, 0, 0), 200, 1), shot(looking(5, 0, 0.1), 400, 1),
              shot(looking(0, -4, 0), 300, 1), shot(blink, 100, 1), shot({}, 300, 1)}};
 }
 
@@ -239,7 +235,7 @@ Picture sing() {
             draw_note(r, b, 22, true);
         }));
     }
-    return {"sing", f};
+    return {f};
 }
 
 Picture sad() {
@@ -249,8 +245,7 @@ Picture sad() {
     Pose shut = p;
     shut.left_eye = shut.right_eye = Eye::blink;
     auto tear = [](double y) { return [y](Raster& r) { draw_tear(r, {92, y}, 7); }; };
-    return {"sad",
-            {shot(p, 300, 1), shot(p, 200, 1, tear(171)), shot(p, 200, 1, tear(182)), shot(p, 200, 1, tear(194)),
+    return {{shot(p, 300, 1), shot(p, 200, 1, tear(171)), shot(p, 200, 1, tear(182)), shot(p, 200, 1, tear(194)),
              shot(shut, 160, 1), shot(p, 300, 1), shot({}, 300, 1)}};
 }
 
@@ -264,8 +259,7 @@ Picture shy() {
     other.sprout = -0.1;
     Pose peek = more;
     peek.left_eye = peek.right_eye = Eye::open, peek.look_x = 4;
-    return {"shy",
-            {shot({}, 200, 1), shot(p, 300, 1), shot(more, 300, 1), shot(other, 300, 1), shot(peek, 300, 1),
+    return {{shot({}, 200, 1), shot(p, 300, 1), shot(more, 300, 1), shot(other, 300, 1), shot(peek, 300, 1),
              shot(more, 300, 1), shot({}, 300, 1)}};
 }
 
@@ -283,7 +277,7 @@ Picture laugh() {
         f.push_back(shot(p, 100, 2));
     }
     f.push_back(shot({}, 200, 2));
-    return {"laugh", f};
+    return {f};
 }
 
 Picture stretch() {
@@ -296,8 +290,7 @@ Picture stretch() {
     relax.left_eye = relax.right_eye = Eye::blink, relax.mouth = Mouth::o;
     Pose blink;
     blink.left_eye = blink.right_eye = Eye::blink;
-    return {"stretch",
-            {shot({}, 200, 2), shot(up, 300, 2), shot(more, 400, 2), shot(more, 400, 2), shot(relax, 300, 2),
+    return {{shot({}, 200, 2), shot(up, 300, 2), shot(more, 400, 2), shot(more, 400, 2), shot(relax, 300, 2),
              shot({}, 200, 2), shot(blink, 120, 2), shot({}, 200, 2)}};
 }
 
@@ -320,7 +313,7 @@ Picture walk() {
         p.mouth = i < 4 ? Mouth::smile : Mouth::cat;
         f.push_back(shot(p, 120, 2));
     }
-    return {"walk", f};
+    return {f};
 }
 
 // Leans to the right to peek at something; replayed mirrored it peeks left.
@@ -335,8 +328,7 @@ Picture peek() {
     Pose blink = curious;
     blink.left_eye = blink.right_eye = Eye::blink;
     auto question = [](Raster& r) { draw_question(r, {212, 104}, 26); };
-    return {"peek",
-            {shot(lean(0.1, 2), 150, 2), shot(lean(0.22, 4), 200, 2), shot(curious, 300, 2),
+    return {{shot(lean(0.1, 2), 150, 2), shot(lean(0.22, 4), 200, 2), shot(curious, 300, 2),
              shot(curious, 400, 2, question), shot(blink, 120, 2, question), shot(curious, 300, 2, question),
              shot(lean(0.12, 3), 200, 2), shot({}, 200, 2)}};
 }
@@ -355,7 +347,7 @@ Picture love() {
         }));
     }
     f.push_back(shot({}, 300, 1));
-    return {"love", f};
+    return {f};
 }
 
 Picture dizzy() {
@@ -374,21 +366,22 @@ Picture dizzy() {
             }
         }));
     }
-    return {"dizzy", f};
+    return {f};
 }
 
 Picture wink() {
     Pose p;
     p.right_eye = Eye::happy, p.mouth = Mouth::cat, p.sprout = 0.1, p.blush = 1.15;
     auto sparkle = [](double size) { return [size](Raster& r) { draw_sparkle(r, {166, 138}, size); }; };
-    return {"wink",
-            {shot({}, 200, 1), shot(p, 300, 1), shot(p, 160, 1, sparkle(7)), shot(p, 200, 1, sparkle(11)),
+    return {{shot({}, 200, 1), shot(p, 300, 1), shot(p, 160, 1, sparkle(7)), shot(p, 200, 1, sparkle(11)),
              shot(p, 160, 1, sparkle(7)), shot(p, 200, 1), shot({}, 300, 1)}};
 }
 
 }  // namespace
 
 std::vector<Picture> all_pictures() {
+    // play(1).gif is the idle picture; 16 and 17 are sideways actions, which the
+    // program replays mirrored.
     return {idle(),  wave(),  jump(), happy(), surprise(), sleep(),   think(), dance(), eat(),   look_around(),
             sing(),  sad(),   shy(),  laugh(), stretch(),  walk(),    peek(),  love(),  dizzy(), wink()};
 }

@@ -1,7 +1,6 @@
 // The character's pictures, in file order: play(1).gif is the first.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "gif_writer.hpp"
@@ -9,7 +8,6 @@
 namespace demo {
 
 struct Picture {
-    std::string mood;
     std::vector<Frame> frames;
 };
 

@@ -50,8 +50,6 @@ public:
     void fill(const Shape& shape, Rgb colour, const Xform& xf = {}, double grow = 0);
     // Averages the samples of each pixel.
     std::vector<Rgb> resolve() const;
-    int width() const { return width_; }
-    int height() const { return height_; }
 
 private:
     int width_, height_, ss_;

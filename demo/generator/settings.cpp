@@ -28,8 +28,7 @@ const char* const kLines[] = {
 constexpr int kBalloonX = kPictureLeft + kCanvasSize / 2;
 constexpr int kBalloonY = kPictureTop + 70;
 
-}  // namespace
-
+// The file's text in UTF-8, with CRLF line ends.
 std::string settings_text(int picture_count) {
     std::string s;
     auto line = [&](const std::string& text) { s += text + "\r\n"; };
@@ -67,6 +66,8 @@ std::string to_gbk(const std::string& utf8) {
     if (rc == static_cast<size_t>(-1)) throw std::runtime_error("text that GBK cannot hold");
     return std::string(out.data(), dst);
 }
+
+}  // namespace
 
 void write_settings(const std::string& path, int picture_count) {
     std::string gbk = to_gbk(settings_text(picture_count));

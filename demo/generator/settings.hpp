@@ -10,10 +10,7 @@ namespace demo {
 inline constexpr int kPictureLeft = 230;
 inline constexpr int kPictureTop = 222;
 
-// The file's text in UTF-8, with CRLF line ends.
-std::string settings_text(int picture_count);
-// Converts UTF-8 to GBK; throws std::runtime_error on text GBK cannot hold.
-std::string to_gbk(const std::string& utf8);
+// Throws std::runtime_error when the file cannot be written.
 void write_settings(const std::string& path, int picture_count);
 
 }  // namespace demo

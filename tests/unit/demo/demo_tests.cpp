@@ -150,15 +150,16 @@ Ini parse_ini(const std::string& text) {
 class DemoData : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        first_ = make_temp_dir() / "data";
-        ASSERT_EQ(run_generator(first_), 0);
-        bool ok = false;
-        std::string utf8 = gbk_to_utf8(read_bytes(first_ / "配置.ini"), ok);
-        ini_ = parse_ini(utf8);
-        for (int n = 1; fs::exists(first_ / picture_name(n)); ++n) picture_count_ = n;
+        const fs::path temp = make_temp_dir();
+        ASSERT_FALSE(temp.empty());
+        data_ = temp / "data";
+        ASSERT_EQ(run_generator(data_), 0);
+        bool decoded = false;
+        ini_ = parse_ini(gbk_to_utf8(read_bytes(data_ / "配置.ini"), decoded));
+        for (int n = 1; fs::exists(data_ / picture_name(n)); ++n) picture_count_ = n;
     }
     static void TearDownTestSuite() {
-        fs::remove_all(first_.parent_path());
+        if (!data_.empty()) fs::remove_all(data_.parent_path());
     }
 
     static fs::path make_temp_dir() {
@@ -174,12 +175,12 @@ protected:
         return k == s->second.end() ? -1 : std::atoi(k->second.c_str());
     }
 
-    static fs::path first_;
+    static fs::path data_;
     static Ini ini_;
     static int picture_count_;
 };
 
-fs::path DemoData::first_;
+fs::path DemoData::data_;
 Ini DemoData::ini_;
 int DemoData::picture_count_ = 0;
 
@@ -189,13 +190,13 @@ TEST_F(DemoData, TwoRunsWriteTheSameBytes) {
     const fs::path second = temp / "data";
     ASSERT_EQ(run_generator(second), 0);
     std::set<std::string> names_first, names_second;
-    for (const auto& e : fs::directory_iterator(first_)) names_first.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(data_)) names_first.insert(e.path().filename().string());
     for (const auto& e : fs::directory_iterator(second)) names_second.insert(e.path().filename().string());
     ASSERT_EQ(names_first, names_second);
     EXPECT_EQ(names_first.size(), static_cast<size_t>(picture_count_) + 1);
     EXPECT_TRUE(names_first.count("配置.ini"));
     for (const std::string& name : names_first)
-        EXPECT_EQ(read_bytes(first_ / name), read_bytes(second / name)) << name;
+        EXPECT_EQ(read_bytes(data_ / name), read_bytes(second / name)) << name;
     fs::remove_all(temp);
 }
 
@@ -217,7 +218,7 @@ TEST_F(DemoData, EveryPictureIsAnAnimationWithTransparencyAndShortDelays) {
     std::set<int> disposals;
     for (int n = 1; n <= picture_count_; ++n) {
         SCOPED_TRACE(picture_name(n));
-        Gif gif = slurp(first_ / picture_name(n));
+        Gif gif = slurp(data_ / picture_name(n));
         ASSERT_TRUE(gif);
         EXPECT_GE(gif->ImageCount, 2);
         EXPECT_GE(gif->SWidth, 200);
@@ -249,7 +250,7 @@ TEST_F(DemoData, EveryPictureIsAnAnimationWithTransparencyAndShortDelays) {
 TEST_F(DemoData, FramesKeepTheTopLeftWhiteAndLookAlikeInEveryDecoder) {
     for (int n = 1; n <= picture_count_; ++n) {
         SCOPED_TRACE(picture_name(n));
-        Gif gif = slurp(first_ / picture_name(n));
+        Gif gif = slurp(data_ / picture_name(n));
         ASSERT_TRUE(gif);
         auto restored = compose(gif.get(), true);
         auto cleared = compose(gif.get(), false);
@@ -265,7 +266,7 @@ TEST_F(DemoData, FramesKeepTheTopLeftWhiteAndLookAlikeInEveryDecoder) {
 }
 
 TEST_F(DemoData, SettingsAreGbkWithCrlfLineEnds) {
-    std::string bytes = read_bytes(first_ / "配置.ini");
+    std::string bytes = read_bytes(data_ / "配置.ini");
     ASSERT_FALSE(bytes.empty());
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\n') {
@@ -323,11 +324,11 @@ TEST_F(DemoData, DialogueLinesAreBalloonMarkup) {
 }
 
 TEST_F(DemoData, PicturesShareOneSpotInTheBoxAndTheBalloonPointsAtTheHead) {
-    Gif idle = slurp(first_ / picture_name(1));
+    Gif idle = slurp(data_ / picture_name(1));
     ASSERT_TRUE(idle);
     const int left = number("1", "x"), top = number("1", "y");
     for (int n = 1; n <= picture_count_; ++n) {
-        Gif gif = slurp(first_ / picture_name(n));
+        Gif gif = slurp(data_ / picture_name(n));
         ASSERT_TRUE(gif);
         EXPECT_EQ(number(std::to_string(n), "x"), left) << n;
         EXPECT_EQ(number(std::to_string(n), "y"), top) << n;
