@@ -1,0 +1,24 @@
+// The window-manager state of our top-level windows, written through xcb. Qt alone cannot keep a
+// frameless Qt::Window out of the taskbar, and changing its stays-on-top flag would re-map it.
+#pragma once
+
+#include <QWidget>
+
+namespace platform::qt::x11 {
+
+// Replaces _NET_WM_STATE of a window that is not mapped yet with SKIP_TASKBAR, SKIP_PAGER and, when
+// above is set, ABOVE. The window manager reads it when the window maps. Does nothing off X11.
+void write_state_before_map(WId window, bool above);
+
+// True when the application runs on X11.
+bool available();
+
+// Hands a pointer drag of the window to the window manager, as from the press at press_root (root
+// coordinates), so the window keeps the pointer's offset from the press even when the pointer has
+// travelled since. False when no window manager that supports _NET_WM_MOVERESIZE runs.
+bool start_system_move(WId window, QPoint press_root);
+
+// Asks the window manager to add or remove ABOVE on a mapped window. Does nothing off X11.
+void request_above(WId window, bool above);
+
+}  // namespace platform::qt::x11

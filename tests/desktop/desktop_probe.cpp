@@ -1,0 +1,209 @@
+// A small client of the desktop interface, used as the runtime will use it, for the desktop tests.
+// It prints one line per event it receives on standard output.
+//
+//   desktop_probe [--credit]        the form: a disc on white, colour-keyed, top-most, draggable by the
+//                                   disc; a right press toggles top-most
+//   desktop_probe --under X Y W H   a plain blue window, to lie beneath the form
+//   desktop_probe --box STYLE       a message box titled "box STYLE" with the buttons of STYLE
+//   desktop_probe --open ADDRESS    opens the address, then quits after two seconds
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform_qt/qt_desktop.h"
+
+namespace {
+
+using platform::Argb;
+using platform::Desktop;
+using platform::Input;
+using platform::InputKind;
+using platform::Rect;
+using platform::WindowId;
+
+constexpr int kFormW = 860;
+constexpr int kFormH = 501;
+constexpr int kDiscX = 430;
+constexpr int kDiscY = 250;
+constexpr int kDiscR = 100;
+constexpr Argb kWhite = 0xFFFFFFFF;
+constexpr Argb kDisc = 0xFFC81E3C;       // 200, 30, 60
+constexpr Argb kNearWhite = 0xFFFEFFFF;  // 254, 255, 255
+constexpr Rect kNearWhiteBlock{60, 60, 40, 40};
+
+void say(const char* format, auto... args) {
+    std::printf(format, args...);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+const char* kind_name(InputKind kind) {
+    switch (kind) {
+        case InputKind::ButtonDown: return "down";
+        case InputKind::ButtonDoubleClick: return "dblclick";
+        case InputKind::ButtonUp: return "up";
+        case InputKind::Move: return "move";
+        case InputKind::Wheel: return "wheel";
+        case InputKind::KeyDown: return "key";
+        case InputKind::SysKeyDown: return "syskey";
+    }
+    return "?";
+}
+
+const char* button_name(platform::Button button) {
+    switch (button) {
+        case platform::Button::Left: return "left";
+        case platform::Button::Right: return "right";
+        case platform::Button::Middle: return "middle";
+        case platform::Button::None: break;
+    }
+    return "none";
+}
+
+bool in_disc(int x, int y) {
+    const int dx = x - kDiscX;
+    const int dy = y - kDiscY;
+    return dx * dx + dy * dy <= kDiscR * kDiscR;
+}
+
+std::vector<Argb> form_pixels() {
+    std::vector<Argb> pixels(kFormW * kFormH, kWhite);
+    for (int y = 0; y < kFormH; ++y) {
+        for (int x = 0; x < kFormW; ++x) {
+            if (in_disc(x, y)) pixels[y * kFormW + x] = kDisc;
+            if (kNearWhiteBlock.contains(x, y)) pixels[y * kFormW + x] = kNearWhite;
+        }
+    }
+    return pixels;
+}
+
+// Row spans of every pixel that is not pure white.
+std::vector<Rect> shape_of(const std::vector<Argb>& pixels, int w, int h) {
+    std::vector<Rect> rects;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w;) {
+            if ((pixels[y * w + x] & 0xFFFFFF) == 0xFFFFFF) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < w && (pixels[y * w + x] & 0xFFFFFF) != 0xFFFFFF) ++x;
+            rects.push_back(Rect{start, y, x - start, 1});
+        }
+    }
+    return rects;
+}
+
+class Probe final : public platform::Sink {
+public:
+    Probe(Desktop& desktop, bool drags) : desktop_(desktop), drags_(drags) {}
+
+    void on_input(WindowId window, const Input& input) override {
+        say("input %s %s %d %d %d", kind_name(input.kind), button_name(input.button), input.x, input.y, input.keys);
+        if (drags_ && input.kind == InputKind::ButtonDown && input.button == platform::Button::Left &&
+            in_disc(input.x, input.y)) {
+            desktop_.begin_move(window, input.x, input.y);
+        }
+        if (drags_ && input.kind == InputKind::ButtonDown && input.button == platform::Button::Right) {
+            top_most_ = !top_most_;
+            desktop_.set_top_most(window, top_most_);
+            say("top_most %d", top_most_ ? 1 : 0);
+        }
+    }
+
+    void on_close_request(WindowId window) override {
+        say("close");
+        desktop_.destroy_window(window);
+        desktop_.quit_loop(0);
+    }
+
+    void on_timer(platform::TimerId timer) override {
+        say("tick");
+        if (timer == quit_timer) desktop_.quit_loop(0);
+    }
+
+    void on_moved(WindowId, int x, int y) override { say("moved %d %d", x, y); }
+
+    platform::TimerId quit_timer = 0;
+
+private:
+    Desktop& desktop_;
+    const bool drags_;
+    bool top_most_ = true;
+};
+
+int show_form(Desktop& desktop, bool credit) {
+    if (credit) {
+        const platform::TimerId ticks = desktop.start_timer(100, true);
+        platform::MessageBoxRequest box;
+        box.title = "信息：";
+        box.text = "Desktop probe, made by the companion's developers.";
+        say("box %d", desktop.message_box(box));
+        desktop.stop_timer(ticks);
+    }
+    const Rect screen = desktop.primary_screen();
+    const Rect rect{screen.x + (screen.w - kFormW) / 2, screen.y + (screen.h - kFormH) / 2, kFormW, kFormH};
+    const WindowId form = desktop.create_window({platform::WindowKind::Form, rect});
+    const std::vector<Argb> pixels = form_pixels();
+    desktop.present(form, pixels.data(), kFormW, Rect{0, 0, kFormW, kFormH});
+    desktop.set_shape(form, shape_of(pixels, kFormW, kFormH), false);
+    desktop.set_top_most(form, true);
+    desktop.set_visible(form, true);
+    say("shown %d %d", rect.x, rect.y);
+    return desktop.run_loop();
+}
+
+int show_under(Desktop& desktop, const Rect& rect) {
+    const WindowId window = desktop.create_window({platform::WindowKind::Form, rect});
+    const std::vector<Argb> pixels(static_cast<std::size_t>(rect.w) * rect.h, 0xFF0000FF);
+    desktop.present(window, pixels.data(), rect.w, Rect{0, 0, rect.w, rect.h});
+    desktop.set_visible(window, true);
+    say("shown %d %d", rect.x, rect.y);
+    return desktop.run_loop();
+}
+
+int show_box(Desktop& desktop, int style) {
+    platform::MessageBoxRequest box;
+    box.title = "box " + std::to_string(style);
+    box.text = "Which one?";
+    box.icon = platform::BoxIcon::Question;
+    box.buttons = style;
+    say("box %d", desktop.message_box(box));
+    return 0;
+}
+
+int open_address(Desktop& desktop, Probe& probe, const std::string& address) {
+    say("open_url %d", desktop.open_url(address) ? 1 : 0);
+    probe.quit_timer = desktop.start_timer(2000, false);
+    return desktop.run_loop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::unique_ptr<Desktop> desktop = platform::qt::make_desktop(argc, argv);
+    if (!desktop) return 1;
+
+    const bool under = !args.empty() && args[0] == "--under";
+    Probe probe(*desktop, !under);
+    desktop->set_sink(&probe);
+
+    int code = 0;
+    if (under && args.size() == 5) {
+        code = show_under(*desktop, Rect{std::atoi(args[1].c_str()), std::atoi(args[2].c_str()),
+                                         std::atoi(args[3].c_str()), std::atoi(args[4].c_str())});
+    } else if (args.size() == 2 && args[0] == "--box") {
+        code = show_box(*desktop, std::atoi(args[1].c_str()));
+    } else if (args.size() == 2 && args[0] == "--open") {
+        code = open_address(*desktop, probe, args[1]);
+    } else if (args.empty() || (args.size() == 1 && args[0] == "--credit")) {
+        code = show_form(*desktop, !args.empty());
+    } else {
+        std::fprintf(stderr, "usage: desktop_probe [--credit | --under X Y W H | --box STYLE | --open ADDRESS]\n");
+        code = 2;
+    }
+    desktop->exit_process(code);
+}

@@ -1,0 +1,51 @@
+# Opening an address runs xdg-open with it as its single argument. When xdg-open fails, the program
+# that xdg-mime names for text/html is started from its desktop file, without a shell: field codes
+# are filled in, and quoting is undone. Fake programs on PATH record their arguments.
+source "$(dirname "$0")/lib.sh"
+probe=$1
+
+bin=$DESKTOP_WORK/bin
+data=$DESKTOP_WORK/data
+mkdir -p "$bin" "$data/applications/vendor"
+record() { # a program that writes its arguments, one a line, to a file and exits with a code
+    printf '#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done > "%s"\nexit %s\n' "$2" "$3" >"$bin/$1"
+    chmod +x "$bin/$1"
+}
+printf '#!/bin/sh\n[ "$*" = "query default text/html" ] && echo vendor-viewer.desktop\n' >"$bin/xdg-mime"
+chmod +x "$bin/xdg-mime"
+record viewer "$DESKTOP_WORK/viewer.args" 0
+cat >"$data/applications/vendor/viewer.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Viewer
+Exec=$bin/viewer --new-window %u "two words" "dollar \\\\\$HOME" %i %%
+DESKTOP
+
+address='http://example.com/a b?x=1&y=$(id)'
+run_probe() {
+    env -u DISPLAY QT_QPA_PLATFORM=offscreen PATH="$bin:$PATH" XDG_DATA_HOME="$data" XDG_DATA_DIRS=/nonexistent \
+        timeout --kill-after=2 20 "$probe" --open "$address" >"$DESKTOP_WORK/probe.out" 2>"$DESKTOP_WORK/probe.err" ||
+        fail "the probe failed: $(cat "$DESKTOP_WORK/probe.err")"
+    grep -qx 'open_url 1' "$DESKTOP_WORK/probe.out" || fail "open_url did not start xdg-open"
+}
+
+# xdg-open succeeds: it alone gets the address.
+record xdg-open "$DESKTOP_WORK/xdg-open.args" 0
+run_probe
+[[ $(cat "$DESKTOP_WORK/xdg-open.args") == "$address" ]] || fail "xdg-open got: $(cat "$DESKTOP_WORK/xdg-open.args")"
+[[ ! -e $DESKTOP_WORK/viewer.args ]] || fail "the HTML viewer ran although xdg-open succeeded"
+
+# xdg-open fails: the registered viewer gets the address in place of %u.
+rm -f "$DESKTOP_WORK/xdg-open.args"
+record xdg-open "$DESKTOP_WORK/xdg-open.args" 4
+run_probe
+expected=$(printf '%s\n' --new-window "$address" "two words" 'dollar $HOME' '%')
+wait_until 5 test -s "$DESKTOP_WORK/viewer.args" || fail "the HTML viewer did not run"
+[[ $(cat "$DESKTOP_WORK/viewer.args") == "$expected" ]] || fail "the viewer got:
+$(cat "$DESKTOP_WORK/viewer.args")"
+
+# Without xdg-open at all, open_url reports failure.
+rm "$bin/xdg-open"
+env -u DISPLAY QT_QPA_PLATFORM=offscreen PATH="$bin" "$(command -v timeout)" --kill-after=2 20 "$probe" --open "$address" \
+    >"$DESKTOP_WORK/probe.out" 2>/dev/null || fail "the probe failed without xdg-open"
+grep -qx 'open_url 0' "$DESKTOP_WORK/probe.out" || fail "open_url reported success without xdg-open"
