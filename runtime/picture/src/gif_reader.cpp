@@ -111,41 +111,49 @@ public:
         restore_pending_ = true;
     }
 
-    // Draws the image's indices over the area r of the canvas. Skipped entries keep the canvas
-    // pixel through a mask, so the row loop has no branch.
+    // Draws the image's indices over the area r of the canvas; entries of the transparent colour
+    // leave the canvas pixel. The usual single transparent entry is passed over eight at a time,
+    // since most of an animation frame is often transparent.
     void draw(const GifImageDesc& d, const Rect& r, const std::uint8_t* indices,
               const ColorMapObject* map, const Control& control) {
         if (r.w == 0) return;
-        Pixel colour[256];
-        Pixel keep[256];
-        for (int i = 0; i < 256; ++i) {
-            colour[i] = 0;  // entries beyond the colour map are black
-            keep[i] = 0;
-        }
+        Pixel colour[256] = {};  // entries beyond the colour map are black
         if (map != nullptr)
             for (int i = 0; i < std::min(map->ColorCount, 256); ++i) {
                 const GifColorType& c = map->Colors[i];
                 colour[i] = make_pixel((std::uint32_t(c.Red) << 16) | (c.Green << 8) | c.Blue, 0);
             }
-        bool any_skipped = false;
+        bool skip[256] = {};
+        int skipped = 0;
         if (control.transparent) {
-            const Pixel skipped = colour[control.transparent_index & 0xFF];
-            for (int i = 0; i < 256; ++i)
-                if (colour[i] == skipped) {
-                    colour[i] = 0;
-                    keep[i] = 0xFFFFFFFFu;
-                    any_skipped = true;
-                }
+            const Pixel transparent = colour[control.transparent_index & 0xFF];
+            for (int i = 0; i < 256; ++i) {
+                skip[i] = colour[i] == transparent;
+                skipped += skip[i];
+            }
         }
+        const std::uint64_t run =
+            skipped == 1 ? 0x0101010101010101ull * std::uint64_t(control.transparent_index & 0xFF) : 0;
         const int sx = r.x - d.Left;
         const int sy = r.y - d.Top;
         for (int y = 0; y < r.h; ++y) {
             const std::uint8_t* src = indices + std::size_t(sy + y) * d.Width + sx;
             Pixel* dst = row(r.y + y) + r.x;
-            if (any_skipped)
-                for (int x = 0; x < r.w; ++x) dst[x] = (dst[x] & keep[src[x]]) | colour[src[x]];
-            else
+            if (skipped == 0) {
                 for (int x = 0; x < r.w; ++x) dst[x] = colour[src[x]];
+                continue;
+            }
+            int x = 0;
+            if (skipped == 1)
+                for (; x + 8 <= r.w; x += 8) {
+                    std::uint64_t eight;
+                    std::memcpy(&eight, src + x, 8);
+                    if (eight == run) continue;
+                    for (int k = x; k < x + 8; ++k)
+                        if (!skip[src[k]]) dst[k] = colour[src[k]];
+                }
+            for (; x < r.w; ++x)
+                if (!skip[src[x]]) dst[x] = colour[src[x]];
         }
     }
 

@@ -65,6 +65,12 @@ Bytes gif(int width, int height, const std::vector<std::uint32_t>& global_colour
             check(EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, gce) == GIF_OK, "gce");
         }
         ColorMapObject* local = make_map(im.local_colours);
+        // giflib's encoder forgets, without freeing it, the previous image's local map when an
+        // image has none.
+        if (local == nullptr && g->Image.ColorMap != nullptr) {
+            GifFreeMapObject(g->Image.ColorMap);
+            g->Image.ColorMap = nullptr;
+        }
         check(EGifPutImageDesc(g, im.left, im.top, im.width, im.height, im.interlaced, local) ==
                   GIF_OK,
               "image");

@@ -79,6 +79,23 @@ TEST(GifDecode, TransparencyAndDelayCarryOverToImagesWithoutTheirOwnControl) {
     EXPECT_EQ(pic->frames[2].delay_ms, 50);
 }
 
+TEST(GifDecode, TransparentRunsInLongRowsLeaveTheCanvasAsItWas) {
+    // The second row is the first one reversed, so its transparent runs fall elsewhere.
+    const std::vector<std::uint8_t> row = {3, 3, 3, 3, 3, 3, 3, 3, 1, 3, 3, 3, 3, 3, 3, 3, 1, 1, 3, 1};
+    std::vector<std::uint8_t> rows = row;
+    rows.insert(rows.end(), row.rbegin(), row.rend());
+    const auto pic = decode(fixtures::gif(20, 2, kColours,
+                                          {image(0, 0, 20, 2, std::vector<std::uint8_t>(40, 2)),
+                                           image(0, 0, 20, 2, rows, GifControl{0, true, 3, 0})}));
+    ASSERT_TRUE(pic);
+    ASSERT_EQ(pic->frames.size(), 2u);
+    for (int x = 0; x < 20; ++x) {
+        const Pixel expected = opaque(row[x] == 3 ? kGreen : kRed);
+        EXPECT_EQ(pic->frames[1].pixels[x], expected) << x;
+        EXPECT_EQ(pic->frames[1].pixels[20 + 19 - x], expected) << x;
+    }
+}
+
 TEST(GifDecode, DelayIsHundredthsTimesTenAndZeroMeansFiftyMilliseconds) {
     const std::pair<int, int> cases[] = {{0, 50}, {1, 10}, {7, 70}, {65535, 655350}};
     for (auto [cs, ms] : cases) {
