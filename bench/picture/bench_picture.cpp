@@ -147,10 +147,14 @@ void draw_benchmark(benchmark::State& state, bool with_transparency) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * 200 * 200);
 }
 
-void BM_DrawFrameWithTransparency(benchmark::State& state) { draw_benchmark(state, true); }
+void BM_DrawFrameWithTransparency(benchmark::State& state) {
+    draw_benchmark(state, true);
+}
 BENCHMARK(BM_DrawFrameWithTransparency)->Unit(benchmark::kMicrosecond);
 
-void BM_DrawOpaqueFrame(benchmark::State& state) { draw_benchmark(state, false); }
+void BM_DrawOpaqueFrame(benchmark::State& state) {
+    draw_benchmark(state, false);
+}
 BENCHMARK(BM_DrawOpaqueFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -36,8 +36,8 @@ struct Channel {
 
 }  // namespace
 
-std::unique_ptr<Picture> read_dib(const std::uint8_t* data, std::size_t size, std::size_t bits_offset,
-                                  bool icon) {
+std::unique_ptr<Picture> read_dib(const std::uint8_t* data, std::size_t size,
+                                  std::size_t bits_offset, bool icon) {
     if (size < kInfoHeader) return nullptr;
     const std::uint32_t header_size = le32(data);
     if (header_size < kInfoHeader || header_size > size) return nullptr;
@@ -53,7 +53,8 @@ std::unique_ptr<Picture> read_dib(const std::uint8_t* data, std::size_t size, st
     const int w = int(raw_width);
     const int h = int(height);
 
-    if (compression != kRgb && !(compression == kBitFields && (bpp == 16 || bpp == 32))) return nullptr;
+    if (compression != kRgb && !(compression == kBitFields && (bpp == 16 || bpp == 32)))
+        return nullptr;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
 
     // Bit masks sit right after the 40 header bytes: inside a later header, or after a short one.
@@ -91,38 +92,39 @@ std::unique_ptr<Picture> read_dib(const std::uint8_t* data, std::size_t size, st
         const std::uint8_t* src = data + bits + stride * (top_down ? y : h - 1 - y);
         Pixel* dst = pixels.data() + std::size_t(y) * w;
         switch (bpp) {
-        case 1:
-        case 4:
-        case 8: {
-            const int per_byte = 8 / bpp;
-            const std::uint32_t index_mask = (1u << bpp) - 1;
-            for (int x = 0; x < w; ++x) {
-                const int shift = 8 - bpp * (x % per_byte + 1);
-                dst[x] = palette[(src[x / per_byte] >> shift) & index_mask];
-            }
-            break;
-        }
-        case 16:
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t v = le16(src + 2 * x);
-                dst[x] = (red(v) << 16) | (green(v) << 8) | blue(v);
-            }
-            break;
-        case 24:
-            for (int x = 0; x < w; ++x)
-                dst[x] = (std::uint32_t(src[3 * x + 2]) << 16) | (src[3 * x + 1] << 8) | src[3 * x];
-            break;
-        case 32:
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t v = le32(src + 4 * x);
-                dst[x] = (red(v) << 16) | (green(v) << 8) | blue(v);
-                // An icon's alpha, when it has one, shows which pixels belong to it.
-                if (icon && compression == kRgb) {
-                    has_alpha |= (v >> 24) != 0;
-                    dst[x] |= (v >> 24) == 0 ? 0xFF000000u : 0;
+            case 1:
+            case 4:
+            case 8: {
+                const int per_byte = 8 / bpp;
+                const std::uint32_t index_mask = (1u << bpp) - 1;
+                for (int x = 0; x < w; ++x) {
+                    const int shift = 8 - bpp * (x % per_byte + 1);
+                    dst[x] = palette[(src[x / per_byte] >> shift) & index_mask];
                 }
+                break;
             }
-            break;
+            case 16:
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t v = le16(src + 2 * x);
+                    dst[x] = (red(v) << 16) | (green(v) << 8) | blue(v);
+                }
+                break;
+            case 24:
+                for (int x = 0; x < w; ++x)
+                    dst[x] =
+                        (std::uint32_t(src[3 * x + 2]) << 16) | (src[3 * x + 1] << 8) | src[3 * x];
+                break;
+            case 32:
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t v = le32(src + 4 * x);
+                    dst[x] = (red(v) << 16) | (green(v) << 8) | blue(v);
+                    // An icon's alpha, when it has one, shows which pixels belong to it.
+                    if (icon && compression == kRgb) {
+                        has_alpha |= (v >> 24) != 0;
+                        dst[x] |= (v >> 24) == 0 ? 0xFF000000u : 0;
+                    }
+                }
+                break;
         }
     }
 
@@ -133,7 +135,8 @@ std::unique_ptr<Picture> read_dib(const std::uint8_t* data, std::size_t size, st
         const std::uint64_t mask_stride = (std::uint64_t(w) + 31) / 32 * 4;
         if (mask_stride * h <= size - mask_bits)
             for (int y = 0; y < h; ++y) {
-                const std::uint8_t* src = data + mask_bits + mask_stride * (top_down ? y : h - 1 - y);
+                const std::uint8_t* src =
+                    data + mask_bits + mask_stride * (top_down ? y : h - 1 - y);
                 Pixel* dst = pixels.data() + std::size_t(y) * w;
                 for (int x = 0; x < w; ++x)
                     if ((src[x / 8] >> (7 - x % 8)) & 1) dst[x] |= 0xFF000000u;

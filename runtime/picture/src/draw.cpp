@@ -31,7 +31,9 @@ inline Lanes load(const std::uint32_t* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store(std::uint32_t* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+inline void store(std::uint32_t* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
 inline bool any(Lanes v) {
     std::uint64_t half[2];
     std::memcpy(half, &v, sizeof v);

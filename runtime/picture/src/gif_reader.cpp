@@ -133,7 +133,8 @@ public:
             }
         }
         const std::uint64_t run =
-            skipped == 1 ? 0x0101010101010101ull * std::uint64_t(control.transparent_index & 0xFF) : 0;
+            skipped == 1 ? 0x0101010101010101ull * std::uint64_t(control.transparent_index & 0xFF)
+                         : 0;
         const int sx = r.x - d.Left;
         const int sy = r.y - d.Top;
         for (int y = 0; y < r.h; ++y) {

@@ -31,7 +31,9 @@ void read_memory(png_structp png, png_bytep out, png_size_t wanted) {
     s->pos += wanted;
 }
 
-[[noreturn]] void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void on_error(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void on_warning(png_structp, png_const_charp) {}
 
 // Every libpng call that can fail is here, under the one setjmp; nothing with a destructor lives in
@@ -52,7 +54,8 @@ bool read_rgba(PngState& s) {
     const bool trns = png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
     if (trns) png_set_tRNS_to_alpha(s.png);
     if (depth == 16) png_set_scale_16(s.png);
-    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(s.png);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(s.png);
     if (!trns && (type & PNG_COLOR_MASK_ALPHA) == 0) png_set_filler(s.png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(s.png);
     png_read_update_info(s.png, s.info);

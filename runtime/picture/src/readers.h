@@ -17,15 +17,18 @@ std::unique_ptr<Picture> read_bmp(const std::uint8_t* data, std::size_t size);
 std::unique_ptr<Picture> read_jpeg(const std::uint8_t* data, std::size_t size);
 std::unique_ptr<Picture> read_ico(const std::uint8_t* data, std::size_t size);
 
-// A device-independent bitmap (info header, masks, palette, pixel rows) starting at data. bits_offset
-// is where the pixel rows start, counted from data; 0 means right after the palette. An icon's bitmap
-// stores twice its height and an AND mask after its colour rows: its masked pixels get transparency 255.
-std::unique_ptr<Picture> read_dib(const std::uint8_t* data, std::size_t size, std::size_t bits_offset,
-                                  bool icon);
+// A device-independent bitmap (info header, masks, palette, pixel rows) starting at data.
+// bits_offset is where the pixel rows start, counted from data; 0 means right after the palette. An
+// icon's bitmap stores twice its height and an AND mask after its colour rows: its masked pixels
+// get transparency 255.
+std::unique_ptr<Picture> read_dib(const std::uint8_t* data, std::size_t size,
+                                  std::size_t bits_offset, bool icon);
 
 // Bytes a frame of the given pixel count is counted as, against kMaxTotalBytes: its pixels and the
 // bookkeeping that comes with every frame, so that many tiny frames are bounded too.
-constexpr std::int64_t frame_cost(std::int64_t pixels) { return pixels * 4 + 128; }
+constexpr std::int64_t frame_cost(std::int64_t pixels) {
+    return pixels * 4 + 128;
+}
 
 // Whether a width x height picture of the given frame count stays within the limits.
 constexpr bool within_limits(std::int64_t width, std::int64_t height, std::int64_t frames) {
@@ -36,7 +39,9 @@ constexpr bool within_limits(std::int64_t width, std::int64_t height, std::int64
 // A picture of one still frame.
 std::unique_ptr<Picture> single_frame(int width, int height, std::vector<Pixel> pixels);
 
-inline std::uint32_t le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+inline std::uint32_t le16(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 inline std::uint32_t le32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
 }

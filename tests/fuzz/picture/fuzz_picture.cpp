@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const picture::PicturePtr shown = picture::make_displayed(pic, v.flip, v.zoom);
         if (!shown) continue;
         check_shape(*shown);
-        picture::draw_frame(target, {1, 1, 58, 46}, *shown, shown->frames.back(), -3, -2, v.opacity);
+        picture::draw_frame(target, {1, 1, 58, 46}, *shown, shown->frames.back(), -3, -2,
+                            v.opacity);
     }
     for (std::size_t i = 0; i < buffer.size(); ++i) check(buffer[i] >> 24 == 0xFF);
     return 0;

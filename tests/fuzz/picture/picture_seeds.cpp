@@ -29,21 +29,37 @@ int main(int argc, char** argv) {
     b.local_colours = {0x123456, 0x654321, 0xFFFFFF, 0x000000};
     b.control = fixtures::GifControl{3, false, 0, 0};
     write("anim.gif", fixtures::gif(5, 5, colours, {a, b, a}));
-    write("rgba.png", fixtures::png({2, 2, PNG_COLOR_TYPE_RGBA, 8,
-                                     {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 9, 9, 9}, {}, {}}));
-    write("palette.png", fixtures::png({3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2},
-                                        {0x112233, 0x445566, 0x778899}, {255, 0}}));
+    write("rgba.png", fixtures::png({2,
+                                     2,
+                                     PNG_COLOR_TYPE_RGBA,
+                                     8,
+                                     {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 9, 9, 9},
+                                     {},
+                                     {}}));
+    write("palette.png", fixtures::png({3,
+                                        1,
+                                        PNG_COLOR_TYPE_PALETTE,
+                                        8,
+                                        {0, 1, 2},
+                                        {0x112233, 0x445566, 0x778899},
+                                        {255, 0}}));
     write("grey16.png", fixtures::png({2, 1, PNG_COLOR_TYPE_GRAY, 16, {0xFF, 0xFF, 0, 0}, {}, {}}));
     write("rgb.jpg", fixtures::jpeg(8, 8, std::vector<std::uint32_t>(64, 0xC86432)));
-    write("pal8.bmp", fixtures::bmp({2, -2, 8, 0, 40, {}, {0x112233, 0x445566}, {1, 0, 0, 0, 0, 1, 0, 0}}));
+    write("pal8.bmp",
+          fixtures::bmp({2, -2, 8, 0, 40, {}, {0x112233, 0x445566}, {1, 0, 0, 0, 0, 1, 0, 0}}));
     write("rgb24.bmp", fixtures::bmp({1, 2, 24, 0, 40, {}, {}, {1, 2, 3, 0, 4, 5, 6, 0}}));
-    write("fields16.bmp",
-          fixtures::bmp({2, 1, 16, 3, 108, {0xF800, 0x07E0, 0x001F}, {}, {0x00, 0xF8, 0x1F, 0x00}}));
-    const fixtures::Bytes entry = fixtures::dib({2, 4, 24, 0, 40, {}, {},
-                                                 {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 1, 2, 3, 0, 0,
-                                                  0x40, 0, 0, 0, 0, 0, 0, 0}});
+    write(
+        "fields16.bmp",
+        fixtures::bmp({2, 1, 16, 3, 108, {0xF800, 0x07E0, 0x001F}, {}, {0x00, 0xF8, 0x1F, 0x00}}));
+    const fixtures::Bytes entry =
+        fixtures::dib({2, 4, 24, 0, 40, {}, {}, {1, 2, 3, 4, 5,    6, 0, 0, 7, 8, 9, 1,
+                                                 2, 3, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0}});
     write("bitmap.ico", fixtures::icon(1, {{2, 2, 24, entry}}));
-    write("png.cur", fixtures::icon(2, {{2, 1, 0, fixtures::png({2, 1, PNG_COLOR_TYPE_RGBA, 8,
-                                                                 {1, 2, 3, 0, 4, 5, 6, 100}, {}, {}})}}));
+    write(
+        "png.cur",
+        fixtures::icon(
+            2,
+            {{2, 1, 0,
+              fixtures::png({2, 1, PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 0, 4, 5, 6, 100}, {}, {}})}}));
     return 0;
 }

@@ -28,18 +28,30 @@ PicturePtr make_picture(int w, int h, std::vector<Pixel> pixels, int frames = 1)
     return pic;
 }
 
-PicturePtr blank(int w, int h) { return make_picture(w, h, std::vector<Pixel>(std::size_t(w) * h, 7)); }
+PicturePtr blank(int w, int h) {
+    return make_picture(w, h, std::vector<Pixel>(std::size_t(w) * h, 7));
+}
 
 TEST(MulDiv, RoundsHalfAwayFromZeroAndFailsLikeWindows) {
     struct Case {
         int a, b, c, result;
     };
     const Case cases[] = {
-        {5, 500, 1000, 3},        {-5, 500, 1000, -3},     {5, -500, 1000, -3},
-        {3, 1, -2, -2},           {-3, 1, -2, 2},          {7, 1, 3, 2},
-        {8, 1, 3, 3},             {100, 255, 100, 255},    {50, 255, 100, 128},
-        {49, 255, 100, 125},      {7, 1, 0, -1},           {INT_MAX, 2, 1, -1},
-        {INT_MAX, INT_MAX, INT_MAX, INT_MAX},               {INT_MIN, 1, 1, INT_MIN},   {INT_MIN, -1, 1, -1},
+        {5, 500, 1000, 3},
+        {-5, 500, 1000, -3},
+        {5, -500, 1000, -3},
+        {3, 1, -2, -2},
+        {-3, 1, -2, 2},
+        {7, 1, 3, 2},
+        {8, 1, 3, 3},
+        {100, 255, 100, 255},
+        {50, 255, 100, 128},
+        {49, 255, 100, 125},
+        {7, 1, 0, -1},
+        {INT_MAX, 2, 1, -1},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+        {INT_MIN, 1, 1, INT_MIN},
+        {INT_MIN, -1, 1, -1},
         {0, 12345, 7, 0},
     };
     for (const Case& c : cases)
@@ -52,9 +64,14 @@ TEST(Zoom, SidesAreScaledWithRoundingAndNoPixelMeansNoPicture) {
         std::optional<std::pair<int, int>> size;
     };
     const Case cases[] = {
-        {5, 5, 500, {{3, 3}}},     {4, 2, 1500, {{6, 3}}},  {3, 3, 1000, {{3, 3}}},
-        {3, 3, 0, {{3, 3}}},       {3, 3, -20, {{3, 3}}},   {500, 500, 1, {{1, 1}}},
-        {499, 600, 1, std::nullopt}, {600, 499, 1, std::nullopt},
+        {5, 5, 500, {{3, 3}}},
+        {4, 2, 1500, {{6, 3}}},
+        {3, 3, 1000, {{3, 3}}},
+        {3, 3, 0, {{3, 3}}},
+        {3, 3, -20, {{3, 3}}},
+        {500, 500, 1, {{1, 1}}},
+        {499, 600, 1, std::nullopt},
+        {600, 499, 1, std::nullopt},
         {100, 100, 1'000'000, std::nullopt},  // 100000 x 100000 is over the pixel limit
     };
     for (const Case& c : cases) {
@@ -102,7 +119,7 @@ TEST(Flip, ModesMirrorRowsColumnsOrBothBeforeTheZoom) {
         std::vector<Pixel> pixels;
     };
     const Case cases[] = {
-        {0, {a, b, c, d, e, f}}, {1, {c, b, a, f, e, d}}, {2, {d, e, f, a, b, c}},
+        {0, {a, b, c, d, e, f}}, {1, {c, b, a, f, e, d}},  {2, {d, e, f, a, b, c}},
         {3, {f, e, d, c, b, a}}, {-4, {a, b, c, d, e, f}}, {9, {f, e, d, c, b, a}},
     };
     for (const Case& k : cases) {
@@ -129,7 +146,8 @@ TEST(Zoom, ScaledPictureDrawsThePixelsOfTheFormerKeyColour) {
     ASSERT_TRUE(pic);
     auto black_pixels_drawn = [](const PicturePtr& shown) {
         std::vector<std::uint32_t> buffer(9, 0xFF00FF00u);
-        picture::draw_frame({buffer.data(), 3, 3, 3}, {0, 0, 3, 3}, *shown, shown->frames[0], 0, 0, 0);
+        picture::draw_frame({buffer.data(), 3, 3, 3}, {0, 0, 3, 3}, *shown, shown->frames[0], 0, 0,
+                            0);
         int n = 0;
         for (std::uint32_t p : buffer) n += p == 0xFF000000u;
         return n;

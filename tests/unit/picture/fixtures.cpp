@@ -77,7 +77,8 @@ Bytes gif(int width, int height, const std::vector<std::uint32_t>& global_colour
         GifFreeMapObject(local);
         std::vector<GifPixelType> row(im.width);
         auto put_row = [&](int y) {
-            for (int x = 0; x < im.width; ++x) row[x] = im.indices.at(std::size_t(y) * im.width + x);
+            for (int x = 0; x < im.width; ++x)
+                row[x] = im.indices.at(std::size_t(y) * im.width + x);
             check(EGifPutLine(g, row.data(), im.width) == GIF_OK, "line");
         };
         if (im.interlaced) {
@@ -105,18 +106,16 @@ Bytes png(const PngSpec& spec) {
             o->insert(o->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(p, info, spec.width, spec.height, spec.bit_depth, spec.colour_type, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(p, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
     for (std::uint32_t c : spec.palette)
         palette.push_back(png_color{png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
     if (!palette.empty()) png_set_PLTE(p, info, palette.data(), int(palette.size()));
-    if (!spec.trns.empty())
-        png_set_tRNS(p, info, spec.trns.data(), int(spec.trns.size()), nullptr);
+    if (!spec.trns.empty()) png_set_tRNS(p, info, spec.trns.data(), int(spec.trns.size()), nullptr);
     png_write_info(p, info);
     const std::size_t row_bytes = spec.rows.size() / spec.height;
-    for (int y = 0; y < spec.height; ++y)
-        png_write_row(p, spec.rows.data() + row_bytes * y);
+    for (int y = 0; y < spec.height; ++y) png_write_row(p, spec.rows.data() + row_bytes * y);
     png_write_end(p, info);
     png_destroy_write_struct(&p, &info);
     return out;

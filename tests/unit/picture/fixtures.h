@@ -20,7 +20,7 @@ struct GifControl {
 
 struct GifImage {
     int left = 0, top = 0, width = 0, height = 0;
-    std::vector<std::uint8_t> indices;  // width * height, rows top to bottom
+    std::vector<std::uint8_t> indices;         // width * height, rows top to bottom
     std::vector<std::uint32_t> local_colours;  // 0xRRGGBB; empty: the global colour map
     bool interlaced = false;
     std::optional<GifControl> control;  // written right before the image
@@ -35,9 +35,9 @@ struct PngSpec {
     int width = 0, height = 0;
     int colour_type = 0;  // PNG_COLOR_TYPE_*
     int bit_depth = 8;
-    Bytes rows;  // packed rows as the file stores them, top to bottom
+    Bytes rows;                          // packed rows as the file stores them, top to bottom
     std::vector<std::uint32_t> palette;  // 0xRRGGBB
-    Bytes trns;  // alpha of the first palette entries
+    Bytes trns;                          // alpha of the first palette entries
 };
 Bytes png(const PngSpec& spec);
 
@@ -49,9 +49,9 @@ struct BmpSpec {
     int bpp = 24;
     std::uint32_t compression = 0;  // 0 plain, 3 bit fields
     std::uint32_t header_size = 40;
-    std::vector<std::uint32_t> masks;  // red, green, blue, for bit fields
+    std::vector<std::uint32_t> masks;    // red, green, blue, for bit fields
     std::vector<std::uint32_t> palette;  // 0xRRGGBB
-    Bytes rows;  // padded rows in file order
+    Bytes rows;                          // padded rows in file order
 };
 // The info header, masks, palette and rows, without a file header: what an icon entry holds.
 Bytes dib(const BmpSpec& spec);

@@ -18,9 +18,13 @@ constexpr std::uint32_t kBlack = 0x000000, kRed = 0xFF0000, kGreen = 0x00FF00, k
 const std::vector<std::uint32_t> kColours = {kBlack, kRed, kGreen, kBlue, kRed};
 constexpr Pixel kUncovered = make_pixel(0xFFFFFF, 255);
 
-Pixel opaque(std::uint32_t rgb) { return make_pixel(rgb, 0); }
+Pixel opaque(std::uint32_t rgb) {
+    return make_pixel(rgb, 0);
+}
 
-picture::PicturePtr decode(const Bytes& b) { return picture::decode(b.data(), b.size()); }
+picture::PicturePtr decode(const Bytes& b) {
+    return picture::decode(b.data(), b.size());
+}
 
 GifImage image(int left, int top, int w, int h, std::vector<std::uint8_t> indices,
                std::optional<GifControl> control = std::nullopt) {
@@ -49,10 +53,10 @@ TEST(GifDecode, DisposalRestoresWhatLayUnderTheImageForMethodsTwoAndThree) {
     for (const Case& c : cases) {
         SCOPED_TRACE("disposal " + std::to_string(c.disposal));
         // The third image has no control extension of its own, so nothing is restored after it.
-        const auto pic = decode(fixtures::gif(3, 1, kColours,
-                                              {image(0, 0, 1, 1, {1}),
-                                               image(0, 0, 2, 1, {2, 2}, GifControl{c.disposal}),
-                                               image(2, 0, 1, 1, {3}), image(0, 0, 1, 1, {0})}));
+        const auto pic = decode(fixtures::gif(
+            3, 1, kColours,
+            {image(0, 0, 1, 1, {1}), image(0, 0, 2, 1, {2, 2}, GifControl{c.disposal}),
+             image(2, 0, 1, 1, {3}), image(0, 0, 1, 1, {0})}));
         ASSERT_TRUE(pic);
         ASSERT_EQ(pic->frames.size(), 4u);
         EXPECT_EQ(pic->frames[0].pixels, (std::vector<Pixel>{R, kUncovered, kUncovered}));
@@ -63,10 +67,11 @@ TEST(GifDecode, DisposalRestoresWhatLayUnderTheImageForMethodsTwoAndThree) {
 }
 
 TEST(GifDecode, TransparencyAndDelayCarryOverToImagesWithoutTheirOwnControl) {
-    const auto pic = decode(fixtures::gif(
-        4, 1, kColours,
-        {image(0, 0, 4, 1, {2, 2, 2, 2}, GifControl{0, true, 1, 7}), image(0, 0, 4, 1, {1, 3, 4, 0}),
-         image(0, 0, 4, 1, {1, 1, 4, 1}, GifControl{0, false, 1, 0})}));
+    const auto pic =
+        decode(fixtures::gif(4, 1, kColours,
+                             {image(0, 0, 4, 1, {2, 2, 2, 2}, GifControl{0, true, 1, 7}),
+                              image(0, 0, 4, 1, {1, 3, 4, 0}),
+                              image(0, 0, 4, 1, {1, 1, 4, 1}, GifControl{0, false, 1, 0})}));
     ASSERT_TRUE(pic);
     ASSERT_EQ(pic->frames.size(), 3u);
     const Pixel G = opaque(kGreen), R = opaque(kRed);
@@ -81,7 +86,8 @@ TEST(GifDecode, TransparencyAndDelayCarryOverToImagesWithoutTheirOwnControl) {
 
 TEST(GifDecode, TransparentRunsInLongRowsLeaveTheCanvasAsItWas) {
     // The second row is the first one reversed, so its transparent runs fall elsewhere.
-    const std::vector<std::uint8_t> row = {3, 3, 3, 3, 3, 3, 3, 3, 1, 3, 3, 3, 3, 3, 3, 3, 1, 1, 3, 1};
+    const std::vector<std::uint8_t> row = {3, 3, 3, 3, 3, 3, 3, 3, 1, 3,
+                                           3, 3, 3, 3, 3, 3, 1, 1, 3, 1};
     std::vector<std::uint8_t> rows = row;
     rows.insert(rows.end(), row.rbegin(), row.rend());
     const auto pic = decode(fixtures::gif(20, 2, kColours,
@@ -99,8 +105,8 @@ TEST(GifDecode, TransparentRunsInLongRowsLeaveTheCanvasAsItWas) {
 TEST(GifDecode, DelayIsHundredthsTimesTenAndZeroMeansFiftyMilliseconds) {
     const std::pair<int, int> cases[] = {{0, 50}, {1, 10}, {7, 70}, {65535, 655350}};
     for (auto [cs, ms] : cases) {
-        const auto pic =
-            decode(fixtures::gif(1, 1, kColours, {image(0, 0, 1, 1, {1}, GifControl{0, false, 0, cs})}));
+        const auto pic = decode(
+            fixtures::gif(1, 1, kColours, {image(0, 0, 1, 1, {1}, GifControl{0, false, 0, cs})}));
         ASSERT_TRUE(pic);
         EXPECT_EQ(pic->frames[0].delay_ms, ms) << cs;
     }
@@ -108,8 +114,8 @@ TEST(GifDecode, DelayIsHundredthsTimesTenAndZeroMeansFiftyMilliseconds) {
 
 TEST(GifDecode, KeyColourIsTheTopLeftPixelOfEachFrame) {
     // The first image leaves the top-left pixel uncovered (white), the second paints it black.
-    const auto pic = decode(fixtures::gif(2, 1, kColours,
-                                          {image(1, 0, 1, 1, {1}), image(0, 0, 1, 1, {0})}));
+    const auto pic =
+        decode(fixtures::gif(2, 1, kColours, {image(1, 0, 1, 1, {1}), image(0, 0, 1, 1, {0})}));
     ASSERT_TRUE(pic);
     ASSERT_EQ(pic->frames.size(), 2u);
     EXPECT_TRUE(pic->frames[0].has_key);
@@ -173,7 +179,9 @@ TEST(GifDecode, OnlyKnownExtensionsLetTheReadGoOn) {
     const Case cases[] = {
         {"nothing", {}, 2},
         {"comment", {0x21, 0xFE, 3, 'a', 'b', 'c', 0}, 2},
-        {"application", {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0}, 2},
+        {"application",
+         {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0},
+         2},
         {"plain text", {0x21, 0x01, 12, 0, 0, 0, 0, 1, 0, 1, 0, 1, 1, 0, 1, 2, 'h', 'i', 0}, 2},
         {"unknown extension", {0x21, 0x77, 1, 0, 0}, 1},
         {"trailer", {0x3B}, 1},
@@ -193,13 +201,13 @@ TEST(GifDecode, OnlyKnownExtensionsLetTheReadGoOn) {
 
 TEST(GifDecode, FileCutShortKeepsTheFramesBeforeTheCut) {
     const Bytes one = fixtures::gif(8, 8, kColours, {image(0, 0, 8, 8, Bytes(64, 1))}, false);
-    const Bytes two = fixtures::gif(8, 8, kColours,
-                                    {image(0, 0, 8, 8, Bytes(64, 1)), image(0, 0, 8, 8, Bytes(64, 2))});
+    const Bytes two = fixtures::gif(
+        8, 8, kColours, {image(0, 0, 8, 8, Bytes(64, 1)), image(0, 0, 8, 8, Bytes(64, 2))});
     const std::pair<std::size_t, std::size_t> cases[] = {
-        {two.size() - 1, 2},      // no trailer
-        {one.size() + 14, 1},     // inside the second image's data
-        {one.size() + 3, 1},      // inside the second image's descriptor
-        {one.size() - 4, 0},      // inside the first image
+        {two.size() - 1, 2},   // no trailer
+        {one.size() + 14, 1},  // inside the second image's data
+        {one.size() + 3, 1},   // inside the second image's descriptor
+        {one.size() - 4, 0},   // inside the first image
     };
     for (auto [cut, frames] : cases) {
         const auto pic = picture::decode(two.data(), cut);
@@ -220,8 +228,8 @@ TEST(GifDecode, PicturesOverTheLimitsGiveNothing) {
     big.insert(big.end(), {0x2C, 0, 0, 0, 0, 0x88, 0x13, 0xA0, 0x0F, 0, 8});
     EXPECT_FALSE(decode(big));
     // Frames that together would pass the byte limit: 17 frames of 2000 x 2000.
-    EXPECT_FALSE(decode(fixtures::gif(2000, 2000, kColours,
-                                      std::vector<GifImage>(17, image(0, 0, 1, 1, {1})))));
+    EXPECT_FALSE(decode(
+        fixtures::gif(2000, 2000, kColours, std::vector<GifImage>(17, image(0, 0, 1, 1, {1})))));
 }
 
 }  // namespace

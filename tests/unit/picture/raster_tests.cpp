@@ -15,11 +15,16 @@ using fixtures::PngSpec;
 using picture::make_pixel;
 using picture::Pixel;
 
-Pixel opaque(std::uint32_t rgb) { return make_pixel(rgb, 0); }
+Pixel opaque(std::uint32_t rgb) {
+    return make_pixel(rgb, 0);
+}
 
-picture::PicturePtr decode(const Bytes& b) { return picture::decode(b.data(), b.size()); }
+picture::PicturePtr decode(const Bytes& b) {
+    return picture::decode(b.data(), b.size());
+}
 
-void expect_single_frame(const picture::PicturePtr& pic, int w, int h, const std::vector<Pixel>& pixels) {
+void expect_single_frame(const picture::PicturePtr& pic, int w, int h,
+                         const std::vector<Pixel>& pixels) {
     ASSERT_TRUE(pic);
     EXPECT_EQ(pic->width, w);
     EXPECT_EQ(pic->height, h);
@@ -40,15 +45,21 @@ TEST(PngDecode, KindsOfPngBecomeColourAndTransparency) {
         {"rgba",
          {3, 1, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0}},
          {opaque(0xFF0000), make_pixel(0x00FF00, 127), make_pixel(0x0000FF, 255)}},
-        {"rgb", {2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}}, {opaque(0x010203), opaque(0x040506)}},
+        {"rgb",
+         {2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}},
+         {opaque(0x010203), opaque(0x040506)}},
         {"palette with transparent entry",
          {3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}, {0x112233, 0x445566, 0x778899}, {255, 0}},
          {opaque(0x112233), make_pixel(0x445566, 255), opaque(0x778899)}},
         {"two-bit palette",
          {2, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x60}, {0x000000, 0x0000FF, 0x00FF00, 0xFF0000}},
          {opaque(0x0000FF), opaque(0x00FF00)}},
-        {"grey 16-bit", {2, 1, PNG_COLOR_TYPE_GRAY, 16, {0xFF, 0xFF, 0, 0}}, {opaque(0xFFFFFF), opaque(0)}},
-        {"grey with alpha", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0x80, 55}, {}, {}}, {make_pixel(0x808080, 200)}},
+        {"grey 16-bit",
+         {2, 1, PNG_COLOR_TYPE_GRAY, 16, {0xFF, 0xFF, 0, 0}},
+         {opaque(0xFFFFFF), opaque(0)}},
+        {"grey with alpha",
+         {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0x80, 55}, {}, {}},
+         {make_pixel(0x808080, 200)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,18 +75,22 @@ TEST(BmpDecode, BitDepthsOrdersAndMasksGiveOpaquePixels) {
     };
     const Case cases[] = {
         {"24-bit bottom-up with padded rows",
-         {3, 2, 24, 0, 40, {}, {},
-          {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0, 0, 0}},
+         {3, 2, 24, 0, 40, {}, {}, {1,    2,    3,    4,    5,    6,    7,    8,    9,    0, 0, 0,
+                                    0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0, 0, 0}},
          {opaque(0x302010), opaque(0x605040), opaque(0x908070), opaque(0x030201), opaque(0x060504),
           opaque(0x090807)}},
         {"8-bit top-down",
          {2, -2, 8, 0, 40, {}, {0x112233, 0x445566}, {1, 0, 0, 0, 0, 1, 0, 0}},
          {opaque(0x445566), opaque(0x112233), opaque(0x112233), opaque(0x445566)}},
-        {"4-bit", {3, 1, 4, 0, 40, {}, {0xAA0000, 0x00BB00, 0x0000CC}, {0x21, 0x00, 0, 0}},
+        {"4-bit",
+         {3, 1, 4, 0, 40, {}, {0xAA0000, 0x00BB00, 0x0000CC}, {0x21, 0x00, 0, 0}},
          {opaque(0x0000CC), opaque(0x00BB00), opaque(0xAA0000)}},
-        {"1-bit", {3, 1, 1, 0, 40, {}, {0x000000, 0xFFFFFF}, {0xA0, 0, 0, 0}},
+        {"1-bit",
+         {3, 1, 1, 0, 40, {}, {0x000000, 0xFFFFFF}, {0xA0, 0, 0, 0}},
          {opaque(0xFFFFFF), opaque(0x000000), opaque(0xFFFFFF)}},
-        {"32-bit ignores the fourth byte", {1, 1, 32, 0, 40, {}, {}, {0x33, 0x22, 0x11, 0x80}}, {opaque(0x112233)}},
+        {"32-bit ignores the fourth byte",
+         {1, 1, 32, 0, 40, {}, {}, {0x33, 0x22, 0x11, 0x80}},
+         {opaque(0x112233)}},
         {"32-bit bit fields after a short header",
          {1, 1, 32, 3, 40, {0x0000FF00, 0x00FF0000, 0xFF000000}, {}, {0x00, 0x11, 0x22, 0x33}},
          {opaque(0x112233)}},
@@ -110,21 +125,45 @@ TEST(JpegDecode, GivesOpaquePixelsCloseToTheColoursWritten) {
 
 // A 2 x 2 24-bit icon bitmap: colour rows then the AND mask, bottom-up, height doubled.
 Bytes icon_bitmap(std::uint8_t mask_bottom_row) {
-    BmpSpec s{2, 4, 24, 0, 40, {}, {}, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0,
-                                        0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0, 0,
-                                        mask_bottom_row, 0, 0, 0, 0x00, 0, 0, 0}};
+    BmpSpec s{2, 4, 24, 0, 40, {}, {}, {0x10,
+                                        0x20,
+                                        0x30,
+                                        0x40,
+                                        0x50,
+                                        0x60,
+                                        0,
+                                        0,
+                                        0x11,
+                                        0x22,
+                                        0x33,
+                                        0x44,
+                                        0x55,
+                                        0x66,
+                                        0,
+                                        0,
+                                        mask_bottom_row,
+                                        0,
+                                        0,
+                                        0,
+                                        0x00,
+                                        0,
+                                        0,
+                                        0}};
     return fixtures::dib(s);
 }
 
 TEST(IconDecode, LargestEntryIsShownWithItsMaskAsTransparency) {
     const Bytes small = fixtures::dib({1, 2, 24, 0, 40, {}, {}, {9, 9, 9, 0, 0, 0, 0, 0}});
-    const Bytes file = fixtures::icon(1, {{1, 1, 24, small}, {2, 2, 24, icon_bitmap(0x40)}, {1, 1, 32, small}});
+    const Bytes file =
+        fixtures::icon(1, {{1, 1, 24, small}, {2, 2, 24, icon_bitmap(0x40)}, {1, 1, 32, small}});
     // Bottom row: (0x302010, masked), top row: (0x332211, 0x665544).
-    expect_single_frame(decode(file), 2, 2,
-                        {opaque(0x332211), opaque(0x665544), opaque(0x302010), make_pixel(0x605040, 255)});
+    expect_single_frame(
+        decode(file), 2, 2,
+        {opaque(0x332211), opaque(0x665544), opaque(0x302010), make_pixel(0x605040, 255)});
     const Bytes cursor = fixtures::icon(2, {{2, 2, 5, icon_bitmap(0x80)}, {1, 1, 7, small}});
-    expect_single_frame(decode(cursor), 2, 2,
-                        {opaque(0x332211), opaque(0x665544), make_pixel(0x302010, 255), opaque(0x605040)});
+    expect_single_frame(
+        decode(cursor), 2, 2,
+        {opaque(0x332211), opaque(0x665544), make_pixel(0x302010, 255), opaque(0x605040)});
 }
 
 TEST(IconDecode, PngEntryKeepsOnlyWhetherEachPixelIsShown) {
@@ -151,7 +190,8 @@ TEST(Decode, UnreadableContentGivesNoPicture) {
         {"gif signature only", text("GIF89a")},
         {"gif cut in its screen", text("GIF89a\x05")},
         {"gif87 prefix of five bytes", text("GIF87")},
-        {"png signature and garbage", Bytes({0x89, 'P', 'N', 'G', 13, 10, 26, 10, 1, 2, 3, 4, 5, 6, 7, 8})},
+        {"png signature and garbage",
+         Bytes({0x89, 'P', 'N', 'G', 13, 10, 26, 10, 1, 2, 3, 4, 5, 6, 7, 8})},
         {"png header checksum broken", bad_crc},
         {"png cut short", Bytes(png.begin(), png.end() - 20)},
         {"bmp header only", Bytes(bmp.begin(), bmp.begin() + 54)},
@@ -162,17 +202,21 @@ TEST(Decode, UnreadableContentGivesNoPicture) {
         {"icon directory cut", Bytes(ico.begin(), ico.begin() + 12)},
         {"icon entry beyond the file", ico_far},
     };
-    for (const auto& [name, bytes] : cases) EXPECT_FALSE(picture::decode(bytes.data(), bytes.size())) << name;
+    for (const auto& [name, bytes] : cases)
+        EXPECT_FALSE(picture::decode(bytes.data(), bytes.size())) << name;
 }
 
 TEST(Decode, PicturesOverThePixelLimitGiveNothing) {
     // 4096 x 4096 is over the limit; one bit a pixel keeps the files small.
     const int side = 4096;
-    const Bytes png = fixtures::png({side, side, PNG_COLOR_TYPE_GRAY, 1, Bytes(side / 8 * side, 0)});
+    const Bytes png =
+        fixtures::png({side, side, PNG_COLOR_TYPE_GRAY, 1, Bytes(side / 8 * side, 0)});
     EXPECT_FALSE(decode(png));
-    const Bytes bmp = fixtures::bmp({side, side, 1, 0, 40, {}, {0, 0xFFFFFF}, Bytes(side / 8 * side, 0)});
+    const Bytes bmp =
+        fixtures::bmp({side, side, 1, 0, 40, {}, {0, 0xFFFFFF}, Bytes(side / 8 * side, 0)});
     EXPECT_FALSE(decode(bmp));
-    const Bytes wide = fixtures::bmp({20'000'000, 1, 1, 0, 40, {}, {0, 0xFFFFFF}, Bytes(2'500'000, 0)});
+    const Bytes wide =
+        fixtures::bmp({20'000'000, 1, 1, 0, 40, {}, {0, 0xFFFFFF}, Bytes(2'500'000, 0)});
     EXPECT_FALSE(decode(wide));
 }
 
