@@ -15,13 +15,14 @@
 namespace platform::qt {
 namespace {
 
-Qt::WindowFlags flags_for(WindowKind kind, bool top_most) {
+// A form never carries Qt's stays-on-top flag: Qt 6.4 re-creates the native window at the next show
+// after that flag changes, which drops the taskbar state written beforehand. Top-most is kept in
+// _NET_WM_STATE by this class instead.
+Qt::WindowFlags flags_for(WindowKind kind) {
     if (kind == WindowKind::Balloon) {
         return Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint;
     }
-    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
-    if (top_most) flags |= Qt::WindowStaysOnTopHint;
-    return flags;
+    return Qt::Window | Qt::FramelessWindowHint;
 }
 
 int keys_of(Qt::KeyboardModifiers modifiers) {
@@ -55,7 +56,7 @@ Input mouse_input(InputKind kind, const QMouseEvent& event) {
 }  // namespace
 
 DesktopWindow::DesktopWindow(Sink* const* sink, WindowId id, const WindowOptions& options)
-    : QWidget(nullptr, flags_for(options.kind, false)),
+    : QWidget(nullptr, flags_for(options.kind)),
       sink_(sink),
       id_(id),
       kind_(options.kind),
@@ -108,13 +109,8 @@ void DesktopWindow::set_shape(const std::vector<Rect>& rects, bool whole) {
 void DesktopWindow::set_top_most(bool top_most) {
     if (kind_ == WindowKind::Balloon || top_most == top_most_) return;
     top_most_ = top_most;
-    if (testAttribute(Qt::WA_WState_Created)) {
-        // Changing the flags through setWindowFlags would re-create and re-map the window.
-        overrideWindowFlags(flags_for(kind_, top_most_));
-        if (isVisible()) x11::request_above(winId(), top_most_);
-    } else {
-        setWindowFlags(flags_for(kind_, top_most_));
-    }
+    // A hidden window gets the state when it is next shown.
+    if (isVisible()) x11::request_above(winId(), top_most_);
 }
 
 void DesktopWindow::move_to(int x, int y) {

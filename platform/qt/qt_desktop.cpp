@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <xcb/xcb.h>
@@ -216,15 +215,21 @@ public:
         std::vector<Argb> pixels(static_cast<std::size_t>(area.w) * area.h, 0xFFFFFFFFu);
         QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen) return pixels;
+        // Qt fills what lies off the screens with black; the parts off the screens stay white here.
+        const QRect on_screen = QRect(area.x, area.y, area.w, area.h).intersected(screen->virtualGeometry());
+        if (on_screen.isEmpty()) return pixels;
         const QPoint origin = screen->geometry().topLeft();
-        const QImage image = screen->grabWindow(0, area.x - origin.x(), area.y - origin.y(), area.w, area.h)
+        const QImage image = screen
+                                 ->grabWindow(0, on_screen.x() - origin.x(), on_screen.y() - origin.y(),
+                                              on_screen.width(), on_screen.height())
                                  .toImage()
                                  .convertToFormat(QImage::Format_RGB32);
-        const int w = std::min(area.w, image.width());
-        const int h = std::min(area.h, image.height());
+        const int w = std::min(on_screen.width(), image.width());
+        const int h = std::min(on_screen.height(), image.height());
         for (int y = 0; y < h; ++y) {
             const auto* src = reinterpret_cast<const Argb*>(image.constScanLine(y));
-            Argb* dst = pixels.data() + static_cast<std::size_t>(y) * area.w;
+            Argb* dst = pixels.data() + static_cast<std::size_t>(on_screen.y() - area.y + y) * area.w +
+                        (on_screen.x() - area.x);
             for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;
         }
         return pixels;

@@ -1,5 +1,6 @@
 // The window-manager state of our top-level windows, written through xcb. Qt alone cannot keep a
-// frameless Qt::Window out of the taskbar, and changing its stays-on-top flag would re-map it.
+// frameless Qt::Window out of the taskbar, and it re-creates the window when its stays-on-top flag
+// changes; both states are therefore kept in _NET_WM_STATE here.
 #pragma once
 
 #include <QWidget>

@@ -2,7 +2,10 @@
 // It prints one line per event it receives on standard output.
 //
 //   desktop_probe [--credit]        the form: a disc on white, colour-keyed, top-most, draggable by the
-//                                   disc; a right press toggles top-most
+//                                   disc; a right press toggles top-most, a right double click hides
+//                                   the form and shows it again 300 ms later
+//   desktop_probe --balloon         the form, where a right press instead shows a balloon window of
+//                                   200x80 centred on the disc, after grabbing the screen beneath it
 //   desktop_probe --under X Y W H   a plain blue window, to lie beneath the form
 //   desktop_probe --box STYLE       a message box titled "box STYLE" with the buttons of STYLE
 //   desktop_probe --open ADDRESS    opens the address, then quits after two seconds
@@ -101,12 +104,19 @@ public:
     Probe(Desktop& desktop, bool drags) : desktop_(desktop), drags_(drags) {}
 
     void on_input(WindowId window, const Input& input) override {
-        say("input %s %s %d %d %d", kind_name(input.kind), button_name(input.button), input.x, input.y, input.keys);
-        if (drags_ && input.kind == InputKind::ButtonDown && input.button == platform::Button::Left &&
-            in_disc(input.x, input.y)) {
-            desktop_.begin_move(window, input.x, input.y);
+        say("%sinput %s %s %d %d %d", window == balloon_ ? "balloon " : "", kind_name(input.kind),
+            button_name(input.button), input.x, input.y, input.keys);
+        if (drags_ && input.kind == InputKind::ButtonDoubleClick && input.button == platform::Button::Right) {
+            desktop_.set_visible(window, false);
+            hidden_ = window;
+            reshow_timer_ = desktop_.start_timer(300, false);
         }
-        if (drags_ && input.kind == InputKind::ButtonDown && input.button == platform::Button::Right) {
+        if (!drags_ || window == balloon_ || input.kind != InputKind::ButtonDown) return;
+        if (input.button == platform::Button::Left && in_disc(input.x, input.y)) {
+            desktop_.begin_move(window, input.x, input.y);
+        } else if (input.button == platform::Button::Right && with_balloon) {
+            show_balloon();
+        } else if (input.button == platform::Button::Right) {
             top_most_ = !top_most_;
             desktop_.set_top_most(window, top_most_);
             say("top_most %d", top_most_ ? 1 : 0);
@@ -120,6 +130,11 @@ public:
     }
 
     void on_timer(platform::TimerId timer) override {
+        if (timer == reshow_timer_) {
+            desktop_.set_visible(hidden_, true);
+            say("reshown");
+            return;
+        }
         say("tick");
         if (timer == quit_timer) desktop_.quit_loop(0);
     }
@@ -127,8 +142,31 @@ public:
     void on_moved(WindowId, int x, int y) override { say("moved %d %d", x, y); }
 
     platform::TimerId quit_timer = 0;
+    bool with_balloon = false;
 
 private:
+    // A balloon centred on the disc, grabbing first what lies beneath it; also a grab that runs
+    // past the screen's corner, which comes back white there.
+    void show_balloon() {
+        if (balloon_) return;
+        const Rect screen = desktop_.primary_screen();
+        const Rect rect{screen.x + (screen.w - kFormW) / 2 + kDiscX - 100, screen.y + (screen.h - kFormH) / 2 + kDiscY - 40,
+                        200, 80};
+        const std::vector<Argb> beneath = desktop_.grab_screen(rect);
+        say("grab %06X %06X", beneath[40 * 200 + 100] & 0xFFFFFF, beneath[0] & 0xFFFFFF);
+        const std::vector<Argb> corner = desktop_.grab_screen(Rect{screen.right() - 20, screen.bottom() - 20, 40, 40});
+        say("corner %06X %06X", corner[0] & 0xFFFFFF, corner[39 * 40 + 39] & 0xFFFFFF);
+
+        balloon_ = desktop_.create_window({platform::WindowKind::Balloon, rect});
+        const std::vector<Argb> pixels(200 * 80, 0xFFFFFFE1);
+        desktop_.present(balloon_, pixels.data(), 200, Rect{0, 0, 200, 80});
+        desktop_.set_visible(balloon_, true);
+        say("balloon %d %d", rect.x, rect.y);
+    }
+
+    WindowId balloon_ = 0;
+    WindowId hidden_ = 0;
+    platform::TimerId reshow_timer_ = 0;
     Desktop& desktop_;
     const bool drags_;
     bool top_most_ = true;
@@ -199,10 +237,11 @@ int main(int argc, char** argv) {
         code = show_box(*desktop, std::atoi(args[1].c_str()));
     } else if (args.size() == 2 && args[0] == "--open") {
         code = open_address(*desktop, probe, args[1]);
-    } else if (args.empty() || (args.size() == 1 && args[0] == "--credit")) {
-        code = show_form(*desktop, !args.empty());
+    } else if (args.empty() || (args.size() == 1 && (args[0] == "--credit" || args[0] == "--balloon"))) {
+        probe.with_balloon = !args.empty() && args[0] == "--balloon";
+        code = show_form(*desktop, !args.empty() && args[0] == "--credit");
     } else {
-        std::fprintf(stderr, "usage: desktop_probe [--credit | --under X Y W H | --box STYLE | --open ADDRESS]\n");
+        std::fprintf(stderr, "usage: desktop_probe [--credit | --balloon | --under X Y W H | --box STYLE | --open ADDRESS]\n");
         code = 2;
     }
     desktop->exit_process(code);

@@ -31,3 +31,15 @@ toggle_top_most() {
 }
 toggle_top_most 0 '!='
 toggle_top_most 1 '=='
+
+# Hidden and shown again, the form still has no taskbar entry (a hide drops _NET_WM_STATE). The
+# double click's first press turns top-most off; a later press turns it on while mapped.
+sleep 0.6
+xdotool click --repeat 2 --delay 80 3
+wait_for_line "$DESKTOP_WORK/probe.out" '^reshown$' 5
+wait_until 5 window_viewable "$win" || fail "the form did not map again"
+state=$(net_wm_state "$win")
+[[ $state == *_NET_WM_STATE_SKIP_TASKBAR*_NET_WM_STATE_SKIP_PAGER* && $state != *ABOVE* ]] ||
+    fail "state after hide and show: $state"
+[[ $(window_geometry "$win") == "530 289 860 501" ]] || fail "the form moved: $(window_geometry "$win")"
+toggle_top_most 1 '=='
