@@ -2,15 +2,21 @@
 # look at and drive it. Source it from a bash script:
 #
 #   source "$(dirname "$0")/lib.sh"
-#   start_desktop [--no-wm]          # exports DISPLAY; everything stops when the script exits
-#   start_logged OUT_FILE CMD...     # runs CMD in the background, output to OUT_FILE; sets STARTED_PID
-#   win=$(wait_for_window "信息：" 10)                  # by name or class
-#   win=$(wait_for_process_window "$STARTED_PID" 860 501 10)
-#   read -r x y w h <<<"$(window_geometry "$win")"
-#   pixel_at 100 200                 # prints "R G B"
+#   start_desktop [--no-wm]          # free display from :90 up, openbox unless --no-wm; exports DISPLAY
+#   start_logged OUT_FILE CMD...     # CMD in the background, stdout to OUT_FILE, stderr to OUT_FILE.err;
+#                                    # sets STARTED_PID; stopped when the script exits
+#   win=$(wait_for_window "信息：" 10)                       # visible window by name or class
+#   win=$(wait_for_process_window "$STARTED_PID" 860 501 10) # visible window of a process, by size
+#   no_process_window PID W H        # true when the process shows no such window
+#   read -r x y w h <<<"$(window_geometry "$win")"; window_viewable "$win"; net_wm_state "$win"
+#   pixel_at X Y                     # prints "R G B" of the screen; expect_pixel X Y "R G B"
+#   drag_pointer X1 Y1 X2 Y2 [STEPS] # left press, moves in steps, release
+#   request_close "$win"             # WM_DELETE_WINDOW through the window manager (wmctrl)
+#   wait_for_line FILE REGEX SECONDS; wait_until SECONDS CMD...; with_timeout SECONDS CMD...
+#   fail MESSAGE; note MESSAGE; $DESKTOP_WORK is a scratch directory removed at exit
 #
-# Every wait has a timeout, and the whole script is stopped by watchdog after DESKTOP_TEST_LIMIT
-# seconds (default 55), so no test can hang.
+# Every wait has a timeout, and a watchdog stops the whole script after DESKTOP_TEST_LIMIT seconds
+# (default 55), so no test can hang.
 set -euo pipefail
 
 DESKTOP_TEST_LIMIT=${DESKTOP_TEST_LIMIT:-55}
