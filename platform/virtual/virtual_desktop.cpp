@@ -111,7 +111,7 @@ void VirtualDesktop::advance(std::int64_t ms) {
         if (next == timers_.end()) break;
         TimerId id = next->first;
         now_ = std::max(now_, next->second.due);
-        wakeups_.push_back(now_);
+        if (record_wakeups) wakeups_.push_back(now_);
         if (next->second.repeating) {
             next->second.due += std::max(next->second.period, 1);
             next->second.order = timer_order_++;
@@ -241,10 +241,31 @@ std::vector<WindowId> VirtualDesktop::windows() const {
 }
 
 std::vector<Argb> VirtualDesktop::grab_screen(const Rect& area) {
-    std::vector<Argb> out;
-    out.reserve(static_cast<size_t>(std::max(area.w, 0)) * static_cast<size_t>(std::max(area.h, 0)));
-    for (int y = area.y; y < area.bottom(); ++y)
-        for (int x = area.x; x < area.right(); ++x) out.push_back(screen_pixel(x, y));
+    const int w = std::max(area.w, 0), h = std::max(area.h, 0);
+    std::vector<Argb> out(static_cast<size_t>(w) * static_cast<size_t>(h), kBackground);
+    // Windows from the bottom of the stack up, each through its shape.
+    std::vector<const Window*> stack;
+    for (const auto& [id, win] : windows_)
+        if (win.visible) stack.push_back(&win);
+    std::sort(stack.begin(), stack.end(), [](const Window* a, const Window* b) {
+        return std::pair{a->top_most, a->raised} < std::pair{b->top_most, b->raised};
+    });
+    auto copy = [&](const Window& win, Rect r) {  // r in window coordinates
+        int x0 = std::max({r.x, area.x - win.rect.x, 0}), y0 = std::max({r.y, area.y - win.rect.y, 0});
+        int x1 = std::min({r.right(), area.right() - win.rect.x, win.rect.w});
+        int y1 = std::min({r.bottom(), area.bottom() - win.rect.y, win.rect.h});
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                out[static_cast<size_t>(y + win.rect.y - area.y) * w + (x + win.rect.x - area.x)] =
+                    win.pixels[static_cast<size_t>(y) * win.rect.w + x];
+    };
+    for (const Window* win : stack) {
+        if (!win->shaped) {
+            copy(*win, {0, 0, win->rect.w, win->rect.h});
+        } else {
+            for (const Rect& r : win->shape) copy(*win, r);
+        }
+    }
     return out;
 }
 

@@ -41,7 +41,10 @@ Balloon::Balloon(Form* form, std::string name, platform::Rect rect, bool shown, 
     : Unit(form, std::move(name), rect, shown, std::move(settings)) {
     fill_ = static_cast<std::uint32_t>(setting_number("填充色", 0x00E1FFFF));
     border_ = static_cast<std::uint32_t>(setting_number("边框色", 0x00000000));
-    style_sheet_ = utf8_from_gbk(setting_text("样式表", std::string(markup::kBalloonStyleSheet)));
+    // The layout engine cannot read every rule of the balloon's own sheet; the markup reader applies
+    // those itself and hands the layout the rules it reads.
+    std::string sheet = utf8_from_gbk(setting_text("样式表", std::string(markup::kBalloonStyleSheet)));
+    style_sheet_ = sheet == markup::kBalloonStyleSheet ? std::string(markup::kLayoutStyleSheet) : sheet;
 }
 
 Balloon::~Balloon() {

@@ -99,12 +99,13 @@ void Form::paint_now() {
 }
 
 void Form::update_shape(const platform::Rect& area) {
-    std::optional<std::uint32_t> key = (ex_style_ & kLayered) ? colour_key_ : std::nullopt;
-    if (!key) {
+    std::optional<std::uint32_t> keyed = (ex_style_ & kLayered) ? colour_key_ : std::nullopt;
+    if (!keyed) {
         if (shaped_) runtime().desktop.set_shape(window_, {}, true);
         shaped_ = false;
         return;
     }
+    const std::uint32_t key = *keyed;
     const int stride = rect_.w;
     for (int y = area.y; y < area.bottom(); ++y) {
         auto& spans = row_spans_[static_cast<size_t>(y)];
@@ -112,9 +113,9 @@ void Form::update_shape(const platform::Rect& area) {
         const std::uint32_t* row = &pixels_[static_cast<size_t>(y) * stride];
         int x = 0;
         while (x < rect_.w) {
-            while (x < rect_.w && (row[x] & 0xFFFFFF) == *key) ++x;
+            while (x < rect_.w && (row[x] & 0xFFFFFF) == key) ++x;
             int start = x;
-            while (x < rect_.w && (row[x] & 0xFFFFFF) != *key) ++x;
+            while (x < rect_.w && (row[x] & 0xFFFFFF) != key) ++x;
             if (x > start) spans.push_back({start, y, x - start, 1});
         }
     }

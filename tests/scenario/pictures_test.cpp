@@ -103,6 +103,7 @@ TEST_F(Pictures, FrameChangesLandOnTheBoxTickAndTheEventComesAfterOnePass) {
     // Three frames of 100 ms; the timer never runs, so the idle picture replays itself.
     dir.write_settings("[总配置]\n默认图片=1\n");
     dir.write_picture(1, fixtures::simple_gif(3, 10));
+    desktop.record_wakeups = true;
     run_companion(desktop, dir, [&](VirtualDesktop& d) {
         d.advance(1003);
         companion::show_picture();  // at 1003: first met by the box's tick at 1005

@@ -49,6 +49,8 @@ public:
     std::function<int(const MessageBoxRequest&)> answer_box;
     // Whether the URL opener succeeds.
     bool url_opener_works = true;
+    // Whether timer wake-ups are recorded (timer_wakeups); off for long runs.
+    bool record_wakeups = false;
     // Windows that fail to be created: the n-th create_window call (1-based) returns 0.
     int fail_window_creation_at = 0;
 
