@@ -195,7 +195,9 @@ TEST_F(Balloon, OnlyTheExactExitNameEnds) {
         VirtualDesktop d;
         Outcome outcome = run_companion(d, dir, [&](VirtualDesktop&) { companion::on_balloon_link_event(c.name); });
         EXPECT_EQ(outcome.ended, c.ends);
-        if (c.ends) EXPECT_EQ(outcome.exit_code, 0);
+        if (c.ends) {
+            EXPECT_EQ(outcome.exit_code, 0);
+        }
     }
 }
 
@@ -242,7 +244,9 @@ TEST_F(Balloon, LineDrawsFollowTheLineCount) {
                 EXPECT_EQ(state.current_line_text.has_value(), present) << n;
                 EXPECT_EQ(companion::balloon().showing(), present) << n;
             }
-            if (c.hi <= 3) EXPECT_EQ(seen.size(), static_cast<size_t>(c.hi - c.lo + 1));
+            if (c.hi <= 3) {
+                EXPECT_EQ(seen.size(), static_cast<size_t>(c.hi - c.lo + 1));
+            }
         });
     }
 }

@@ -187,8 +187,12 @@ TEST_F(Cycle, TickDrawsFollowThePictureCountAndTheList) {
                 ASSERT_TRUE(state.facing == 1 || state.facing == 2);
                 EXPECT_EQ(companion::picture_timer().period(), 100);
             }
-            if (c.hi - c.lo < 10) EXPECT_EQ(pictures.size(), static_cast<size_t>(c.hi - c.lo + 1));
-            if (c.hi >= 81) EXPECT_EQ(facings_for_listed, std::set<int>{1});
+            if (c.hi - c.lo < 10) {
+                EXPECT_EQ(pictures.size(), static_cast<size_t>(c.hi - c.lo + 1));
+            }
+            if (c.hi >= 81) {
+                EXPECT_EQ(facings_for_listed, std::set<int>{1});
+            }
         });
     }
 }

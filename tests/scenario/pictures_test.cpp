@@ -87,7 +87,9 @@ TEST_F(Pictures, TheTimerIsArmedOnlyWhenStoppedWithDrawsInOrder) {
             companion::show_picture();
             int r = expected.between(1, 5);
             EXPECT_EQ(state.line_roll, r);
-            if (r == 1) EXPECT_EQ(state.current_line_number, expected.between(1, 3));
+            if (r == 1) {
+                EXPECT_EQ(state.current_line_number, expected.between(1, 3));
+            }
             EXPECT_EQ(companion::picture_timer().period(), period);
         }
         // The next tick still comes one period after the timer was armed at start-up.
