@@ -4,7 +4,8 @@
 #include <malloc.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime: malloc's own counters mean nothing under it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "harness.h"
