@@ -1,4 +1,4 @@
-#include "gbk.h"
+#include "markup/gbk.h"
 
 #include <cerrno>
 
@@ -17,14 +17,19 @@ GbkDecoder::~GbkDecoder() {
     if (cd_ != kNoConverter) iconv_close(cd_);
 }
 
-void GbkDecoder::append_utf8(std::string_view gbk, std::string& out) {
+bool GbkDecoder::append_utf8(std::string_view gbk, std::string& out) {
+    bool lossless = true;
     if (cd_ == kNoConverter) {
         // Without a converter only ASCII can be trusted.
         for (unsigned char c : gbk) {
-            if (c < 0x80) out.push_back(static_cast<char>(c));
-            else out.append(kReplacement);
+            if (c < 0x80) {
+                out.push_back(static_cast<char>(c));
+            } else {
+                out.append(kReplacement);
+                lossless = false;
+            }
         }
-        return;
+        return lossless;
     }
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(gbk.data());
@@ -38,11 +43,13 @@ void GbkDecoder::append_utf8(std::string_view gbk, std::string& out) {
         if (r == static_cast<size_t>(-1) && errno != E2BIG) {
             // An invalid or cut-off sequence: replace its first byte and go on after it.
             out.append(kReplacement);
+            lossless = false;
             ++in;
             --in_left;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
     }
+    return lossless;
 }
 
 }  // namespace markup

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <optional>
 
-#include "gbk.h"
+#include "markup/gbk.h"
 #include "markup/markup.h"
 
 namespace markup {

@@ -1,4 +1,4 @@
-// GBK to UTF-8 for the texts the balloon shows.
+// GBK to UTF-8, for the texts the balloon shows and the runtime's other edges.
 #pragma once
 
 #include <iconv.h>
@@ -16,8 +16,8 @@ public:
     GbkDecoder(const GbkDecoder&) = delete;
     GbkDecoder& operator=(const GbkDecoder&) = delete;
 
-    // Appends the UTF-8 form of gbk to out.
-    void append_utf8(std::string_view gbk, std::string& out);
+    // Appends the UTF-8 form of gbk to out; false when some bytes were replaced.
+    bool append_utf8(std::string_view gbk, std::string& out);
 
 private:
     iconv_t cd_;
