@@ -1,0 +1,104 @@
+// One frame change of a 200x200 object in the animation box, with the whole program running on the
+// virtual desktop: the box's tick, composing the changed area of the 860x501 form, rebuilding its
+// colour-key shape and presenting the area. Virtual time is stepped a millisecond at a time with the
+// clock stopped; only the step that lands a change is timed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "companion.h"
+#include "fixtures.h"
+#include "platform_virtual/virtual_desktop.h"
+
+namespace {
+
+using platform::virt::VirtualDesktop;
+
+constexpr int kSize = 200;
+constexpr int kFrames = 4;
+
+// A disc of colour on a see-through background, with a ring of holes that moves from frame to frame:
+// the picture is partly transparent, and its white background is the form's colour key.
+std::vector<std::uint8_t> object_gif() {
+    std::vector<fixtures::GifFrame> frames;
+    for (int f = 0; f < kFrames; ++f) {
+        fixtures::GifFrame frame;
+        frame.delay_cs = 10;
+        frame.disposal = 2;
+        frame.transparent = 0;
+        frame.indexes.assign(static_cast<size_t>(kSize) * kSize, 0);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                double dx = x - kSize / 2.0 + 0.5, dy = y - kSize / 2.0 + 0.5;
+                double r = std::sqrt(dx * dx + dy * dy);
+                if (r >= kSize / 2.0 - 4) continue;
+                bool hole = ((x / 8 + y / 8 + f) % 5 == 0) && r > 30;
+                if (hole) continue;
+                frame.indexes[static_cast<size_t>(y) * kSize + x] = static_cast<std::uint8_t>(1 + (x / 16 + y / 16 + f) % 6);
+            }
+        frames.push_back(std::move(frame));
+    }
+    return fixtures::make_gif(kSize, kSize, {0xFFFFFF, 0xE05050, 0x50A050, 0x5050E0, 0xE0C040, 0x303030, 0xF0A0C0}, frames);
+}
+
+// The idle picture alone: the random picture comes only after an hour.
+void write_run_directory(const fixtures::RunDirectory& dir) {
+    dir.write_settings("[总配置]\n图片数量=1\n对话数量=1\n默认图片=1\n图片大小=1000\n随机事件最小值=3600000\n"
+                       "随机事件最大值=3600000\n[对话脚本]\n1=hello\nx=350\ny=292\n[1]\nx=250\ny=150\n");
+    dir.write_picture(1, object_gif());
+}
+
+enum class Which { InPass, PassEnd };
+
+// Runs the program and, inside its message loop, times the frame changes of the kind asked for.
+void run_frame_changes(benchmark::State& state, Which which) {
+    fixtures::RunDirectory dir;
+    write_run_directory(dir);
+    VirtualDesktop desktop;
+    companion::state = {};
+    companion::texts = {};
+    std::int64_t changes = 0;
+    desktop.script = [&](VirtualDesktop& d) {
+        d.settle();
+        const platform::WindowId form = rt::main_form().window();
+        for (auto _ : state) {
+            for (;;) {
+                const int presents = d.window(form)->presents;
+                const int object = companion::state.current_object_id;
+                auto start = std::chrono::steady_clock::now();
+                d.advance(1);
+                auto end = std::chrono::steady_clock::now();
+                if (d.window(form)->presents == presents) continue;
+                ++changes;
+                bool pass_end = companion::state.current_object_id != object;
+                if (pass_end != (which == Which::PassEnd)) continue;
+                state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+                break;
+            }
+        }
+        state.counters["changes_seen"] = static_cast<double>(changes);
+        state.counters["virtual_s"] = static_cast<double>(d.now()) / 1000.0;
+    };
+    rt::RuntimeOptions options;
+    options.run_directory = fixtures::gbk(dir.path().string());
+    try {
+        rt::run_program(desktop, companion::program_records(), companion::program_entry, options);
+    } catch (const platform::virt::ScriptEnded&) {
+    } catch (const platform::virt::ProcessExit& e) {
+        state.SkipWithError("the program ended");
+    }
+    rt::reset_runtime();
+}
+
+// A change inside a pass: the next frame of the same object.
+void BM_FrameChange(benchmark::State& state) { run_frame_changes(state, Which::InPass); }
+// The change at the end of a pass: the idle picture is read, decoded and placed again as a new object.
+void BM_FrameChangeAtPassEnd(benchmark::State& state) { run_frame_changes(state, Which::PassEnd); }
+
+BENCHMARK(BM_FrameChange)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameChangeAtPassEnd)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
