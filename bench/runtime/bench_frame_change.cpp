@@ -62,6 +62,11 @@ void run_frame_changes(benchmark::State& state, Which which) {
     desktop.script = [&](VirtualDesktop& d) {
         d.settle();
         const platform::WindowId form = rt::main_form().window();
+        const auto& objects = companion::box().objects();
+        if (!d.window(form)->shaped || objects.size() != 1 || objects.front()->displayed->width != kSize) {
+            state.SkipWithError("expected one 200x200 object on a colour-keyed form");
+            return;
+        }
         for (auto _ : state) {
             for (;;) {
                 const int presents = d.window(form)->presents;
