@@ -123,7 +123,6 @@ void Runtime::release_resources() {
 
 void Runtime::shutdown(int code) {
     events_enabled = false;
-    shutting_down = true;
     std::vector<void (*)()> routines;
     routines.swap(exit_routines);
     for (auto routine : routines) routine();

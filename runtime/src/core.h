@@ -25,7 +25,6 @@ public:
 
     std::vector<void (*)()> exit_routines;
     bool events_enabled = true;
-    bool shutting_down = false;
 
     // Parsed form descriptions, by form name (UTF-8).
     struct UnitDescription {

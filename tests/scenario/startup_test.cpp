@@ -62,6 +62,7 @@ TEST_F(StartUp, CreditFirstThenSettingsLineAndIdlePicture) {
         const auto* w = d.window(rt::main_form().window());
         EXPECT_TRUE(w->visible);
         EXPECT_TRUE(w->top_most);
+        EXPECT_EQ(rt::main_form().always_on_top(), 1);
         EXPECT_EQ(rt::main_form().ex_style(), 0x00080000u);
         EXPECT_EQ(rt::main_form().colour_key(), 0xFFFFFFu);
         EXPECT_EQ(rt::import_lookup_count(), 2);

@@ -200,7 +200,7 @@ public:
     std::int32_t left() const { return rect_.x; }
     std::int32_t top() const { return rect_.y; }
     void set_always_on_top(std::int32_t value);
-    bool always_on_top() const { return top_most_; }
+    std::int32_t always_on_top() const { return top_most_ ? 1 : 0; }
     platform::WindowId window() const { return window_; }
 
     std::vector<std::unique_ptr<Unit>>& units() { return units_; }
