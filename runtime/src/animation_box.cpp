@@ -38,6 +38,13 @@ AnimationBox::Object* AnimationBox::find(int id) {
     return nullptr;
 }
 
+picture::PicturePtr AnimationBox::displayed_for(const picture::PicturePtr& source, int flip, std::int32_t zoom) {
+    Displayed& d = last_displayed_;
+    if (!source || d.source != source || d.flip != flip || d.zoom != zoom)
+        d = {source, flip, zoom, picture::make_displayed(source, flip, zoom)};
+    return d.displayed;
+}
+
 void AnimationBox::invalidate_object(const Object& o) {
     if (!o.displayed) return;
     platform::Rect area{rect_.x + o.left, rect_.y + o.top, o.displayed->width, o.displayed->height};
@@ -64,7 +71,7 @@ int AnimationBox::create_object(const AnimationObject& from, int left, int top, 
     o->zoom = from.zoom();
     o->flip = std::clamp(from.flip(), 0, 3);
     o->source = from.picture();
-    o->displayed = picture::make_displayed(o->source, o->flip, o->zoom);
+    o->displayed = displayed_for(o->source, o->flip, o->zoom);
     o->animating = from.plays();
     o->passes_left = from.auto_destroy_passes() > 0 ? from.auto_destroy_passes() : 0;
     o->destroy_after = from.auto_destroy_passes() > 0;
@@ -85,7 +92,7 @@ void AnimationBox::set_object_flip(int id, int mode) {
     if (mode == o->flip) return;
     if (o->visible) invalidate_object(*o);
     o->flip = mode;
-    o->displayed = picture::make_displayed(o->source, o->flip, o->zoom);
+    o->displayed = displayed_for(o->source, o->flip, o->zoom);
     if (o->visible) invalidate_object(*o);
     schedule();
 }

@@ -90,8 +90,17 @@ void Form::paint_now() {
     dirty_ = {};
     if (area.empty()) return;
     const int stride = rect_.w;
-    for (int y = area.y; y < area.bottom(); ++y)
-        std::fill_n(&pixels_[static_cast<size_t>(y) * stride + area.x], area.w, background_);
+    // The box paints its own background: the form fills only what no box covers.
+    bool covered = false;
+    for (auto& u : units_) {
+        auto* box = dynamic_cast<AnimationBox*>(u.get());
+        covered |= box && box->shown() && box->rect().x <= area.x && box->rect().y <= area.y &&
+                   box->rect().right() >= area.right() && box->rect().bottom() >= area.bottom();
+    }
+    if (!covered) {
+        for (int y = area.y; y < area.bottom(); ++y)
+            std::fill_n(&pixels_[static_cast<size_t>(y) * stride + area.x], area.w, background_);
+    }
     for (auto& u : units_)
         if (auto* box = dynamic_cast<AnimationBox*>(u.get())) box->paint(area, pixels_.data(), stride);
     update_shape(area);
@@ -107,17 +116,32 @@ void Form::update_shape(const platform::Rect& area) {
     }
     const std::uint32_t key = *keyed;
     const int stride = rect_.w;
+    const int x0 = area.x, x1 = area.right();
+    std::vector<platform::Rect> next;
+    // Spans that touch are one span.
+    auto append = [&next](int from, int to, int y) {
+        if (!next.empty() && next.back().right() == from)
+            next.back().w = to - next.back().x;
+        else
+            next.push_back({from, y, to - from, 1});
+    };
+    // Only the changed columns are scanned again; the spans beside them are kept.
     for (int y = area.y; y < area.bottom(); ++y) {
         auto& spans = row_spans_[static_cast<size_t>(y)];
-        spans.clear();
+        next.clear();
+        for (const auto& span : spans)
+            if (span.x < x0) append(span.x, std::min(span.right(), x0), y);
         const std::uint32_t* row = &pixels_[static_cast<size_t>(y) * stride];
-        int x = 0;
-        while (x < rect_.w) {
-            while (x < rect_.w && (row[x] & 0xFFFFFF) == key) ++x;
+        int x = x0;
+        while (x < x1) {
+            while (x < x1 && (row[x] & 0xFFFFFF) == key) ++x;
             int start = x;
-            while (x < rect_.w && (row[x] & 0xFFFFFF) != key) ++x;
-            if (x > start) spans.push_back({start, y, x - start, 1});
+            while (x < x1 && (row[x] & 0xFFFFFF) != key) ++x;
+            if (x > start) append(start, x, y);
         }
+        for (const auto& span : spans)
+            if (span.right() > x1) append(std::max(span.x, x1), span.right(), y);
+        spans.swap(next);
     }
     // Rows with the same spans merge into taller rectangles.
     std::vector<platform::Rect> rects;

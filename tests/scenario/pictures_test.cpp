@@ -194,4 +194,29 @@ TEST_F(Pictures, AChangedFileOrPositionTakesEffectAtTheNextShow) {
     });
 }
 
+TEST_F(Pictures, TheShapeHoldsExactlyTheNonWhitePixels) {
+    // Pictures at overlapping places, so that each change redraws part of what the last one drew.
+    dir.write_settings("[总配置]\n默认图片=1\n[1]\nx=0\ny=0\n[2]\nx=13\ny=7\n[3]\nx=690\ny=490\n");
+    for (int n : {1, 2, 3}) dir.write_picture(n, fixtures::simple_gif(3, 10, 20 + 7 * n));
+    run_companion(desktop, dir, [&](VirtualDesktop& d) {
+        for (int step = 0; step < 9; ++step) {
+            state.current_picture = 1 + step % 3;
+            companion::show_picture();
+            // A second object on the same rows whose frames change at other times, so that a change
+            // of one redraws columns beside the other.
+            int other = rt::create_object(companion::box(), companion::template_object(), 400, 3);
+            rt::play_object_animation(companion::box(), other, 0, false, 55);
+            d.advance(37 + 61 * step);
+            const auto* w = d.window(rt::main_form().window());
+            for (int y = 0; y < w->rect.h; ++y) {
+                for (int x = 0; x < w->rect.w; ++x) {
+                    bool white = (w->pixels[static_cast<size_t>(y) * w->rect.w + x] & 0xFFFFFF) == 0xFFFFFF;
+                    bool clickable = d.window_at(w->rect.x + x, w->rect.y + y) == rt::main_form().window();
+                    ASSERT_EQ(clickable, !white) << "step " << step << " at " << x << "," << y;
+                }
+            }
+        }
+    });
+}
+
 }  // namespace

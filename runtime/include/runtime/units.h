@@ -86,6 +86,8 @@ public:
 
 private:
     picture::PicturePtr picture_;
+    ByteSet bytes_;                 // the bytes last written, and what they decoded to
+    picture::PicturePtr decoded_;
     std::int32_t zoom_ = 1000;
     bool auto_key_ = false;
     std::int64_t key_colour_ = 0xFF000000;  // 透明色; 0xFF000000 = none
@@ -138,6 +140,7 @@ public:
 
 private:
     Object* find(int id);
+    picture::PicturePtr displayed_for(const picture::PicturePtr& source, int flip, std::int32_t zoom);
     void invalidate_object(const Object& object);
     bool takes_part(const Object& object) const;
     void tick();
@@ -145,6 +148,13 @@ private:
 
     std::uint32_t background_ = 0xFFFFFFFF;  // 0xAARRGGBB
     std::vector<std::unique_ptr<Object>> objects_;
+    // The last displayed picture built, for the next object that shows the same one.
+    struct Displayed {
+        picture::PicturePtr source;
+        int flip = 0;
+        std::int32_t zoom = 0;
+        picture::PicturePtr displayed;
+    } last_displayed_;
     int next_id_ = 1;
     std::int64_t created_at_ = 0;
     std::int64_t last_tick_ = -1;
