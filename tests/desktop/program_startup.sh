@@ -1,6 +1,7 @@
 # Start-up of the program: the credit box comes first, alone; once Return closes it the form maps
 # centred, frameless, top-most and without a taskbar entry, showing only the character: the form's
-# white shows the desktop beneath, the character's body does not. The first line's balloon follows.
+# white shows the desktop beneath, the character's body does not. The first line's balloon follows,
+# see-through over the desktop alone.
 source "$(dirname "$0")/program_lib.sh"
 
 start_desktop
@@ -27,6 +28,20 @@ done
 wait_until 5 find_balloon >/dev/null || fail "no balloon window after start-up"
 BALLOON=$(find_balloon)
 wait_until 2 balloon_geometry >/dev/null || fail "the first line did not show"
+
+# The first balloon's fill is see-through over the black desktop, which is what lies beneath it once
+# the credit box has gone: above its tail no pixel is lighter than the fill over black.
+count_light_pixels() {
+    local before after pixels
+    before=$(balloon_geometry) || return 1
+    read -r bx by bw _ <<<"$before"
+    pixels=$(screen_pixels "$bx" "$by" "$bw" $((289 + TIP_DY - 6 - by)))
+    after=$(balloon_geometry) || return 1
+    [[ $before == "$after" ]] || return 1
+    light=$(awk '$3 > 235 && $5 > 200 { n++ } END { print n + 0 }' <<<"$pixels")
+}
+wait_until 2 count_light_pixels || fail "the first balloon did not keep still"
+((light == 0)) || fail "$light pixels of the first balloon show the closed credit box through its fill"
 
 # Form points: white all around the character and in the corners of its picture, then its body.
 for point in "20 20" "850 490" "430 100" "600 400" "235 227" "465 455"; do
