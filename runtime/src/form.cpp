@@ -112,6 +112,7 @@ void Form::update_shape(const platform::Rect& area) {
     if (!keyed) {
         if (shaped_) runtime().desktop.set_shape(window_, {}, true);
         shaped_ = false;
+        shape_.clear();
         return;
     }
     const std::uint32_t key = *keyed;
@@ -160,8 +161,11 @@ void Form::update_shape(const platform::Rect& area) {
         }
         prev_row = y;
     }
+    // Frames that keep the silhouette (a blink) leave the shape alone: no new mask, no expose.
+    if (shaped_ && rects == shape_) return;
     shaped_ = true;
-    runtime().desktop.set_shape(window_, rects, false);
+    shape_ = rects;
+    runtime().desktop.set_shape(window_, shape_, false);
 }
 
 std::uint32_t Form::set_ex_style(std::uint32_t style) {

@@ -206,13 +206,19 @@ TEST_F(Pictures, TheShapeHoldsExactlyTheNonWhitePixels) {
             // of one redraws columns beside the other.
             int other = rt::create_object(companion::box(), companion::template_object(), 400, 3);
             rt::play_object_animation(companion::box(), other, 0, false, 55);
-            d.advance(37 + 61 * step);
+            // After every paint, the rows and columns where the pictures meet.
             const auto* w = d.window(rt::main_form().window());
-            for (int y = 0; y < w->rect.h; ++y) {
-                for (int x = 0; x < w->rect.w; ++x) {
-                    bool white = (w->pixels[static_cast<size_t>(y) * w->rect.w + x] & 0xFFFFFF) == 0xFFFFFF;
-                    bool clickable = d.window_at(w->rect.x + x, w->rect.y + y) == rt::main_form().window();
-                    ASSERT_EQ(clickable, !white) << "step " << step << " at " << x << "," << y;
+            int presents = w->presents;
+            for (int t = 0; t < 320; ++t) {
+                d.advance(1);
+                if (w->presents == presents) continue;
+                presents = w->presents;
+                for (int y = 0; y < 50; ++y) {
+                    for (int x = 0; x < 460; ++x) {
+                        bool white = (w->pixels[static_cast<size_t>(y) * w->rect.w + x] & 0xFFFFFF) == 0xFFFFFF;
+                        bool clickable = d.window_at(w->rect.x + x, w->rect.y + y) == rt::main_form().window();
+                        ASSERT_EQ(clickable, !white) << "step " << step << " at " << x << "," << y;
+                    }
                 }
             }
         }

@@ -246,6 +246,7 @@ private:
     std::uint32_t ex_style_ = 0;
     std::optional<std::uint32_t> colour_key_;  // 0xRRGGBB
     std::vector<std::vector<platform::Rect>> row_spans_;
+    std::vector<platform::Rect> shape_;  // as last handed to the desktop
     std::vector<std::unique_ptr<Unit>> units_;
 };
 
