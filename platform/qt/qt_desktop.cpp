@@ -1,5 +1,6 @@
 #include "platform_qt/qt_desktop.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,6 +20,7 @@
 
 #include "desktop_window.h"
 #include "platform_qt/desktop_entry.h"
+#include "x11_window_state.h"
 
 namespace platform::qt {
 namespace {
@@ -55,14 +57,22 @@ std::string default_html_desktop_id() {
 // it has neither a Cancel nor a lone OK button.
 class CompanionMessageBox final : public QMessageBox {
 public:
-    explicit CompanionMessageBox(bool dismissable) : dismissable_(dismissable) {}
+    explicit CompanionMessageBox(bool dismissable) : dismissable_(dismissable) {
+        // A button closes the box right after this signal: take the frame while it still holds the box.
+        QObject::connect(this, &QMessageBox::buttonClicked, this, [this] { remember_frame(); });
+    }
+
+    // The window manager's frame the box stood in, taken as the box closes.
+    WId frame() const { return frame_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
+        remember_frame();
         if (!dismissable_ && event->matches(QKeySequence::Cancel)) return;
         QMessageBox::keyPressEvent(event);
     }
     void closeEvent(QCloseEvent* event) override {
+        remember_frame();
         if (!dismissable_) {
             event->ignore();
             return;
@@ -71,7 +81,12 @@ protected:
     }
 
 private:
+    void remember_frame() {
+        if (const WId f = x11::frame_of(winId())) frame_ = f;
+    }
+
     const bool dismissable_;
+    WId frame_ = 0;
 };
 
 QMessageBox::Icon icon_of(BoxIcon icon) {
@@ -179,6 +194,14 @@ public:
         if (DesktopWindow* w = find(window)) w->move_to(x, y);
     }
 
+    std::pair<int, int> window_origin(WindowId window) override {
+        DesktopWindow* w = find(window);
+        if (w == nullptr) return {0, 0};
+        const std::optional<QPoint> origin = w->isVisible() ? x11::origin_on_screen(w->winId()) : std::nullopt;
+        const QPoint p = origin ? *origin : w->pos();
+        return {p.x(), p.y()};
+    }
+
     void resize_window(WindowId window, int w, int h) override {
         if (DesktopWindow* win = find(window)) win->resize_to(w, h);
     }
@@ -251,6 +274,9 @@ public:
         QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
         box.show();
         loop.exec();
+        // What lay beneath the box shows again only once the window manager has taken its frame
+        // down; a balloon that grabs the screen right after would see the box otherwise.
+        x11::wait_until_unmapped(box.frame(), 300);
 
         if (QAbstractButton* clicked = box.clickedButton()) return result_of(box.standardButton(clicked));
         // The loop ended without an answer (the program is quitting): answer as Escape would.

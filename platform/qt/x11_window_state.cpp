@@ -1,6 +1,9 @@
 #include "x11_window_state.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -108,6 +111,50 @@ void request_above(WId window, bool above) {
     event.data.data32[1] = atom(c, "_NET_WM_STATE_ABOVE");
     event.data.data32[3] = 1;  // the request comes from an ordinary application
     send_to_root(c, root, event);
+}
+
+std::optional<QPoint> origin_on_screen(WId window) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr || window == 0) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(window), root, 0, 0), nullptr);
+    if (reply == nullptr) return std::nullopt;
+    const QPoint origin(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return origin;
+}
+
+WId frame_of(WId window) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr || window == 0) return 0;
+    xcb_window_t current = static_cast<xcb_window_t>(window);
+    for (int depth = 0; depth < 8; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+        if (tree == nullptr) return 0;
+        const xcb_window_t parent = tree->parent;
+        const xcb_window_t root = tree->root;
+        std::free(tree);
+        if (parent == root || parent == XCB_NONE) return current;
+        current = parent;
+    }
+    return current;
+}
+
+void wait_until_unmapped(WId window, int timeout_ms) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr || window == 0) return;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeout_ms) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(window)), nullptr);
+        const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!viewable) return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
 }
 
 }  // namespace platform::qt::x11

@@ -3,7 +3,10 @@
 // changes; both states are therefore kept in _NET_WM_STATE here.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
+
+#include <optional>
 
 namespace platform::qt::x11 {
 
@@ -21,5 +24,17 @@ bool start_system_move(WId window, QPoint press_root);
 
 // Asks the window manager to add or remove ABOVE on a mapped window. Does nothing off X11.
 void request_above(WId window, bool above);
+
+// Where the window stands on the screen now, asked of the server: during a window manager's move the
+// client hears of the new place only at the end. Empty off X11 or when the server does not answer.
+std::optional<QPoint> origin_on_screen(WId window);
+
+// The window manager's frame around a mapped client window (the child of the root that holds it), or
+// the window itself when it has no frame. 0 off X11.
+WId frame_of(WId window);
+
+// Waits, handling events meanwhile, until the window is no longer viewable (a window manager
+// takes its frame down after the client has gone), at most timeout_ms.
+void wait_until_unmapped(WId window, int timeout_ms);
 
 }  // namespace platform::qt::x11

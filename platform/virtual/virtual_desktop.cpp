@@ -161,6 +161,7 @@ void VirtualDesktop::set_visible(WindowId window, bool visible) {
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
     if (visible && !it->second.visible) it->second.raised = ++raise_count_;
+    if (!visible && it->second.visible) it->second.hidden_at = now_;
     it->second.visible = visible;
 }
 
@@ -169,6 +170,11 @@ void VirtualDesktop::move_window(WindowId window, int x, int y) {
     if (it == windows_.end()) return;
     it->second.rect.x = x;
     it->second.rect.y = y;
+}
+
+std::pair<int, int> VirtualDesktop::window_origin(WindowId window) {
+    auto it = windows_.find(window);
+    return it == windows_.end() ? std::pair{0, 0} : std::pair{it->second.rect.x, it->second.rect.y};
 }
 
 void VirtualDesktop::resize_window(WindowId window, int w, int h) {
@@ -246,7 +252,7 @@ std::vector<Argb> VirtualDesktop::grab_screen(const Rect& area) {
     // Windows from the bottom of the stack up, each through its shape.
     std::vector<const Window*> stack;
     for (const auto& [id, win] : windows_)
-        if (win.visible) stack.push_back(&win);
+        if (win.visible || (stale_grabs && win.hidden_at == now_)) stack.push_back(&win);
     std::sort(stack.begin(), stack.end(), [](const Window* a, const Window* b) {
         return std::pair{a->top_most, a->raised} < std::pair{b->top_most, b->raised};
     });
@@ -302,8 +308,8 @@ void VirtualDesktop::move_pointer(int sx, int sy) {
         if (move_->moving) {
             int x = move_->window_x + (sx - move_->start_x);
             int y = move_->window_y + (sy - move_->start_y);
+            // As under a window manager's move, the program hears of the new place only at the end.
             move_window(move_->window, x, y);
-            if (sink_) sink_->on_moved(move_->window, x, y);
             advance(0);
             return;
         }
@@ -317,6 +323,10 @@ void VirtualDesktop::move_pointer(int sx, int sy) {
 void VirtualDesktop::release(Button b, int sx, int sy, int keys) {
     if (sx != pointer_x_ || sy != pointer_y_) move_pointer(sx, sy);
     bool moved = move_ && move_->moving;
+    if (moved && sink_ && windows_.count(move_->window)) {
+        const Rect& r = windows_.at(move_->window).rect;
+        sink_->on_moved(move_->window, r.x, r.y);
+    }
     move_.reset();
     WindowId target = grab_ ? grab_ : window_at(sx, sy);
     grab_ = 0;

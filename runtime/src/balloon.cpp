@@ -1,6 +1,8 @@
 // The balloon tip: a top-level window of its own that shows laid-out markup with its tail's tip on a
 // point, hides itself after its time when asked, hides on any press, wheel turn or key in the
 // program's windows, and acts on its links.
+#include <algorithm>
+
 #include "core.h"
 #include "markup/balloon_shape.h"
 #include "markup/markup.h"
@@ -62,7 +64,24 @@ void Balloon::hide() {
     runtime().stop_timer(hide_timer_);
     if (showing_) runtime().desktop.set_visible(window_, false);
     showing_ = false;
+    if (current_)
+        last_hidden_ = Hidden{current_->placement.window, std::move(current_->beneath), runtime().desktop.now_ms()};
     current_.reset();
+}
+
+void Balloon::patch_beneath(const platform::Rect& window, std::vector<platform::Argb>& beneath) const {
+    constexpr std::int64_t kRepaintMs = 1000;  // time enough for the windows beneath to draw again
+    if (!last_hidden_ || runtime().desktop.now_ms() - last_hidden_->at >= kRepaintMs) return;
+    const platform::Rect& old = last_hidden_->window;
+    if (last_hidden_->beneath.size() != static_cast<size_t>(old.w) * static_cast<size_t>(old.h) ||
+        beneath.size() != static_cast<size_t>(window.w) * static_cast<size_t>(window.h))
+        return;
+    int x0 = std::max(window.x, old.x), y0 = std::max(window.y, old.y);
+    int x1 = std::min(window.right(), old.right()), y1 = std::min(window.bottom(), old.bottom());
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            beneath[static_cast<size_t>(y - window.y) * window.w + (x - window.x)] =
+                last_hidden_->beneath[static_cast<size_t>(y - old.y) * old.w + (x - old.x)];
 }
 
 bool Balloon::show(std::int32_t x, std::int32_t y, const Text& text, int, bool auto_hide) {
@@ -79,6 +98,7 @@ bool Balloon::show(std::int32_t x, std::int32_t y, const Text& text, int, bool a
     shown->placement = markup::place_balloon(x, y, body_w, body_h, d.virtual_screen());
     // What lies beneath, for the see-through blend, is taken before the balloon appears.
     shown->beneath = d.grab_screen(shown->placement.window);
+    patch_beneath(shown->placement.window, shown->beneath);
     current_ = std::move(shown);
     render();
     d.set_visible(window_, true);

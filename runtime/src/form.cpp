@@ -58,6 +58,14 @@ bool Form::create() {
     return true;
 }
 
+std::int32_t Form::left() const {
+    return window_ != 0 ? runtime().desktop.window_origin(window_).first : rect_.x;
+}
+
+std::int32_t Form::top() const {
+    return window_ != 0 ? runtime().desktop.window_origin(window_).second : rect_.y;
+}
+
 Unit* Form::find_unit(std::string_view name) {
     if (name == name_) return this;
     for (auto& u : units_)

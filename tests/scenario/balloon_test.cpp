@@ -54,6 +54,11 @@ TEST_F(Balloon, ADragMovesTheFormAndTheNextLineFollows) {
         int line_before = state.current_line_number;
         d.press(platform::Button::Left, kCharX, kCharY);
         for (int i = 1; i <= 10; ++i) d.move_pointer(kCharX + 10 * i, kCharY + 5 * i);
+        // A line said while the button is still held shows at the form's place of the moment.
+        companion::say_random_line();
+        EXPECT_EQ(companion::balloon().tip(), std::make_pair(kLeft + 100 + 40, kTop + 50 - 10));
+        d.advance(3000);
+        line_before = state.current_line_number;
         d.release(platform::Button::Left, kCharX + 100, kCharY + 50);
         EXPECT_EQ(rt::main_form().left(), kLeft + 100);
         EXPECT_EQ(rt::main_form().top(), kTop + 50);
@@ -82,6 +87,22 @@ TEST_F(Balloon, EachLineGetsItsFullTime) {
         companion::say_random_line();
         d.advance(3000);
         EXPECT_FALSE(companion::balloon().showing());
+    });
+}
+
+TEST_F(Balloon, ALineReplacingAnotherDoesNotSeeItBeneath) {
+    desktop.stale_grabs = true;
+    run_companion(desktop, dir, [&](VirtualDesktop& d) {
+        d.advance(5000);
+        companion::say_random_line();
+        auto origin = *companion::balloon().text_origin();
+        // A point of the body's fill beside the text, over the plain desktop.
+        int x = origin.first - 4, y = origin.second - 4;
+        std::uint32_t over_desktop = d.screen_pixel(x, y);
+        ASSERT_NE(over_desktop, VirtualDesktop::kBackground);
+        companion::say_random_line();  // at once: the old balloon still shows in a grab
+        ASSERT_EQ(*companion::balloon().text_origin(), origin);
+        EXPECT_EQ(d.screen_pixel(x, y), over_desktop);
     });
 }
 

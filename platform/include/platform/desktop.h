@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -116,6 +117,8 @@ public:
     virtual void destroy_window(WindowId window) = 0;
     virtual void set_visible(WindowId window, bool visible) = 0;
     virtual void move_window(WindowId window, int x, int y) = 0;
+    // Where the window's top-left corner stands on the screen now, also in the middle of a move.
+    virtual std::pair<int, int> window_origin(WindowId window) = 0;
     virtual void resize_window(WindowId window, int w, int h) = 0;
     virtual void set_top_most(WindowId window, bool top_most) = 0;
     // The window's visible and clickable area as rectangles in window coordinates; whole = no shape.

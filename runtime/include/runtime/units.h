@@ -189,6 +189,7 @@ public:
 
 private:
     void render();
+    void patch_beneath(const platform::Rect& window, std::vector<platform::Argb>& beneath) const;
     int link_at(int x, int y) const;
     void act_on_link(int index);
 
@@ -199,6 +200,14 @@ private:
     std::uint32_t border_ = 0x00000000;  // 0x00BBGGRR
     std::string style_sheet_;
     std::unique_ptr<Shown> current_;
+    // What lay beneath the balloon last hidden: right after a hide the screen may still show the
+    // balloon itself until the windows beneath have drawn again.
+    struct Hidden {
+        platform::Rect window;
+        std::vector<platform::Argb> beneath;
+        std::int64_t at = 0;
+    };
+    std::optional<Hidden> last_hidden_;
 };
 
 class Form : public Unit {
@@ -207,8 +216,9 @@ public:
     ~Form() override;
     bool create() override;
 
-    std::int32_t left() const { return rect_.x; }
-    std::int32_t top() const { return rect_.y; }
+    // The form's place on the screen now, also in the middle of a move.
+    std::int32_t left() const;
+    std::int32_t top() const;
     void set_always_on_top(std::int32_t value);
     std::int32_t always_on_top() const { return top_most_ ? 1 : 0; }
     platform::WindowId window() const { return window_; }

@@ -32,6 +32,7 @@ public:
         std::vector<Rect> shape;
         std::vector<Argb> pixels;
         std::uint64_t raised = 0;  // stacking: later raised is above
+        std::int64_t hidden_at = -1;
         int presents = 0;
     };
     struct BoxRecord {
@@ -49,6 +50,9 @@ public:
     std::function<int(const MessageBoxRequest&)> answer_box;
     // Whether the URL opener succeeds.
     bool url_opener_works = true;
+    // Whether a window just hidden still shows in screen grabs until time moves on, as on an X server
+    // whose windows beneath have not drawn again yet.
+    bool stale_grabs = false;
     // Whether timer wake-ups are recorded (timer_wakeups); off for long runs.
     bool record_wakeups = false;
     // Windows that fail to be created: the n-th create_window call (1-based) returns 0.
@@ -88,6 +92,7 @@ public:
     void destroy_window(WindowId window) override;
     void set_visible(WindowId window, bool visible) override;
     void move_window(WindowId window, int x, int y) override;
+    std::pair<int, int> window_origin(WindowId window) override;
     void resize_window(WindowId window, int w, int h) override;
     void set_top_most(WindowId window, bool top_most) override;
     void set_shape(WindowId window, const std::vector<Rect>& rects, bool whole) override;
