@@ -10,17 +10,11 @@ namespace {
 
 constexpr int kTickMs = 5;
 
-std::uint32_t argb_from_bgr(std::int64_t colour) {
-    if ((colour & 0xFF000000) != 0) return 0xFFF0F0F0;
-    auto c = static_cast<std::uint32_t>(colour);
-    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-
 }  // namespace
 
 AnimationBox::AnimationBox(Form* form, std::string name, platform::Rect rect, bool shown, Settings settings)
     : Unit(form, std::move(name), rect, shown, std::move(settings)) {
-    background_ = argb_from_bgr(setting_number("背景颜色", 0xFF000000));
+    background_ = background_pixel(setting_number("背景颜色", 0xFF000000));
 }
 
 AnimationBox::~AnimationBox() {

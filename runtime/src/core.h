@@ -75,6 +75,15 @@ extern std::uint32_t random_state;
 Runtime& runtime();
 bool runtime_exists();
 
+// Windows colours are 0x00BBGGRR; our pixels hold 0xRRGGBB.
+constexpr std::uint32_t rgb_from_bgr(std::uint32_t bgr) {
+    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+// A background colour as an opaque pixel; 0xFF000000 (no colour of its own) is the button face.
+constexpr std::uint32_t background_pixel(std::int64_t colour) {
+    return (colour & 0xFF000000) != 0 ? 0xFFF0F0F0u : 0xFF000000u | rgb_from_bgr(static_cast<std::uint32_t>(colour));
+}
+
 // Parses a form description; false when it cannot be read.
 bool parse_form_description(const std::string& text, const ProgramRecords& records,
                             std::vector<Runtime::FormDescription>& out);

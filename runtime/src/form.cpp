@@ -8,12 +8,6 @@
 namespace rt {
 namespace {
 
-std::uint32_t argb_from_bgr(std::int64_t colour) {
-    if ((colour & 0xFF000000) != 0) return 0xFFF0F0F0;  // no colour of its own: the button face
-    auto c = static_cast<std::uint32_t>(colour);
-    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-
 platform::Rect unite(const platform::Rect& a, const platform::Rect& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
@@ -34,7 +28,7 @@ platform::Rect intersect(const platform::Rect& a, const platform::Rect& b) {
 Form::Form(std::string name, platform::Rect rect, bool shown, Settings settings)
     : Unit(nullptr, std::move(name), rect, shown, std::move(settings)) {
     form_ = this;
-    background_ = argb_from_bgr(setting_number("背景颜色", 0xFF000000));
+    background_ = background_pixel(setting_number("背景颜色", 0xFF000000));
 }
 
 Form::~Form() {
@@ -187,7 +181,7 @@ bool Form::set_layered_attributes(std::uint32_t key, std::uint8_t, std::uint32_t
     if ((ex_style_ & kLayered) == 0) return false;
     constexpr std::uint32_t kColourKey = 1;
     if (flags & kColourKey)
-        colour_key_ = ((key & 0xFF) << 16) | (key & 0xFF00) | ((key >> 16) & 0xFF);
+        colour_key_ = rgb_from_bgr(key);
     else
         colour_key_.reset();
     invalidate({0, 0, rect_.w, rect_.h});

@@ -81,11 +81,9 @@ void AnimationObject::set_picture(const ByteSet& bytes) {
         // Without the automatic key the frames are keyed by 透明色, or not at all.
         auto keyed = std::make_shared<picture::Picture>(*decoded);
         bool none = (key_colour_ & 0xFF000000) != 0;
-        std::uint32_t bgr = static_cast<std::uint32_t>(key_colour_);
-        std::uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
         for (auto& f : keyed->frames) {
             f.has_key = !none;
-            f.key_colour = rgb;
+            f.key_colour = rgb_from_bgr(static_cast<std::uint32_t>(key_colour_));
         }
         decoded = keyed;
     }

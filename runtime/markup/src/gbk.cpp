@@ -5,35 +5,33 @@
 namespace markup {
 
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
 }  // namespace
 
-GbkDecoder::GbkDecoder() : cd_(iconv_open("UTF-8", "GBK")) {}
+TextConverter::TextConverter(const char* to, const char* from, std::string_view replacement)
+    : cd_(iconv_open(to, from)), replacement_(replacement) {}
 
-GbkDecoder::~GbkDecoder() {
+TextConverter::~TextConverter() {
     if (cd_ != kNoConverter) iconv_close(cd_);
 }
 
-bool GbkDecoder::append_utf8(std::string_view gbk, std::string& out) {
+bool TextConverter::append(std::string_view text, std::string& out) {
     bool lossless = true;
     if (cd_ == kNoConverter) {
         // Without a converter only ASCII can be trusted.
-        for (unsigned char c : gbk) {
+        for (unsigned char c : text) {
             if (c < 0x80) {
                 out.push_back(static_cast<char>(c));
             } else {
-                out.append(kReplacement);
+                out.append(replacement_);
                 lossless = false;
             }
         }
         return lossless;
     }
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(gbk.data());
-    size_t in_left = gbk.size();
+    char* in = const_cast<char*>(text.data());
+    size_t in_left = text.size();
     char buffer[1024];
     while (in_left > 0) {
         char* o = buffer;
@@ -42,7 +40,7 @@ bool GbkDecoder::append_utf8(std::string_view gbk, std::string& out) {
         out.append(buffer, static_cast<size_t>(o - buffer));
         if (r == static_cast<size_t>(-1) && errno != E2BIG) {
             // An invalid or cut-off sequence: replace its first byte and go on after it.
-            out.append(kReplacement);
+            out.append(replacement_);
             lossless = false;
             ++in;
             --in_left;

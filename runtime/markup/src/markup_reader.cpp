@@ -72,7 +72,7 @@ std::size_t entity_length(std::string_view s) {
 void append_escaped(std::string_view gbk, GbkDecoder& decoder, std::string& out) {
     std::size_t run = 0;
     auto flush = [&](std::size_t end) {
-        decoder.append_utf8(gbk.substr(run, end - run), out);
+        decoder.append(gbk.substr(run, end - run), out);
     };
     for (std::size_t i = 0; i < gbk.size();) {
         char c = gbk[i];
