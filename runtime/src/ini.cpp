@@ -1,13 +1,14 @@
-// Reading one value from an INI file the way Windows' GetPrivateProfileStringA does: sections in
-// square brackets, key=value lines, names compared without ASCII case, blanks around keys and values
-// trimmed, one pair of matching quotes around a value removed, comment lines and lines without "="
-// ignored, the first matching section and key win. The file is read anew on every call, in chunks,
-// so a changed file is seen at once and a huge file costs time, not memory.
+// Reading one value from an INI file the way Windows' GetPrivateProfileStringA does: lines end at CR,
+// LF or CR LF; a line starting with "[" and holding a "]" starts a section named up to its last "]"
+// (one without "]" is an ordinary line); key=value lines, where a line without "=" is a key with no
+// value; names compared without ASCII case, blanks around keys and values trimmed, one pair of
+// matching quotes around a value removed, comment lines ignored, the first matching section and key
+// win. The file is read anew on every call, in chunks, so a changed file is seen at once and a huge
+// file costs time, not memory.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "core.h"
 #include "files.h"
@@ -62,17 +63,18 @@ public:
     bool line(std::string_view text) {
         std::string_view s = trim(text);
         if (s.empty() || s.front() == ';') return true;
-        if (s.front() == '[') {
+        // The last "]": a double-byte name may hold 0x5D as its second byte.
+        const size_t close = s.front() == '[' ? s.rfind(']') : std::string_view::npos;
+        if (close != std::string_view::npos) {
             if (in_section_) return false;  // the first matching section has ended
-            size_t close = s.find(']');
-            std::string_view name = trim(s.substr(1, close == std::string_view::npos ? s.npos : close - 1));
-            in_section_ = same_name(name, section_);
+            in_section_ = same_name(trim(s.substr(1, close - 1)), section_);
             return true;
         }
         if (!in_section_) return true;
-        size_t eq = s.find('=');
-        if (eq == std::string_view::npos) return true;
+        const size_t eq = s.find('=');
         if (!same_name(trim(s.substr(0, eq)), key_)) return true;
+        // The key's first line decides; one without "=" holds no value and gives the default.
+        if (eq == std::string_view::npos) return false;
         std::string_view value = trim(s.substr(eq + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
@@ -116,7 +118,8 @@ OptText read_ini_value(std::string_view file, std::string_view section, std::str
         const char* p = chunk;
         const char* end = chunk + n;
         while (p < end && going) {
-            const char* nl = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* nl = std::find_if(p, end, [](char c) { return c == '\n' || c == '\r'; });
+            if (nl == end) nl = nullptr;
             const char* stop = nl ? nl : end;
             if (!line_cut) {
                 size_t take = std::min(static_cast<size_t>(stop - p), kLineKept - line.size());

@@ -37,12 +37,21 @@ TEST_F(IniTest, FollowsWindowsReadingRules) {
         "empty=\n"
         "dup=first\n"
         "dup=second\n"
+        "bare\n"
+        "bare=never read\n"
+        "[no closing bracket\n"
+        "after bracket=still here\n"
+        "cr=one\rcr next=two\r"
         "[对话脚本]\n"
         "1=<b>你好</b>\n"
         "[总配置]\n"
         "later=ignored\n"
         "[Section]\n"
-        "key=lower\n");
+        "key=lower\n"
+        "[揮]\n"  // GBK 93 5D: the second byte is "]"
+        "k=wave\n"
+        "[a]b] trailing\n"
+        "k=last bracket\n");
     struct Case {
         const char* section;
         const char* key;
@@ -59,6 +68,13 @@ TEST_F(IniTest, FollowsWindowsReadingRules) {
         {"总配置", "empty", std::nullopt},
         {"总配置", "dup", "first"},
         {"总配置", "later", std::nullopt},  // only the first section of a name is read
+        {"总配置", "bare", std::nullopt},   // a key without "=" holds no value, and is its key's first line
+        {"总配置", "[no closing bracket", std::nullopt},
+        {"总配置", "after bracket", "still here"},  // a "[" line without "]" starts no section
+        {"总配置", "cr", "one"},            // a lone CR ends a line
+        {"总配置", "cr next", "two"},
+        {"揮", "k", "wave"},
+        {"a]b", "k", "last bracket"},      // a section's name runs to the last "]"
         {"对话脚本", "1", gbk("<b>你好</b>")},
         {"SECTION", "KEY", "lower"},
         {"总配置", "", std::nullopt},
