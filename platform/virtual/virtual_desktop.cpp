@@ -103,17 +103,18 @@ void VirtualDesktop::advance(std::int64_t ms) {
     for (;;) {
         auto next = timers_.end();
         for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-            if (it->second.due > target) continue;
-            if (next == timers_.end() || it->second.due < next->second.due ||
-                (it->second.due == next->second.due && it->second.order < next->second.order))
+            if (it->second.fires > target) continue;
+            if (next == timers_.end() || it->second.fires < next->second.fires ||
+                (it->second.fires == next->second.fires && it->second.order < next->second.order))
                 next = it;
         }
         if (next == timers_.end()) break;
         TimerId id = next->first;
-        now_ = std::max(now_, next->second.due);
+        now_ = std::max(now_, next->second.fires);
         if (record_wakeups) wakeups_.push_back(now_);
         if (next->second.repeating) {
             next->second.due += std::max(next->second.period, 1);
+            next->second.fires = std::max(next->second.due + lateness(), now_);
             next->second.order = timer_order_++;
         } else {
             timers_.erase(next);
@@ -128,9 +129,16 @@ void VirtualDesktop::check_quit() {
     if (quit_code_ && loop_depth_ > 0) throw QuitLoop{};
 }
 
+std::int64_t VirtualDesktop::lateness() {
+    if (timer_jitter_ms <= 0) return 0;
+    jitter_state_ = jitter_state_ * 1103515245u + 12345u;
+    return (jitter_state_ >> 16) % static_cast<std::uint32_t>(timer_jitter_ms + 1);
+}
+
 TimerId VirtualDesktop::start_timer(int period_ms, bool repeating) {
     TimerId id = next_timer_++;
-    timers_[id] = {now_ + std::max(period_ms, 0), period_ms, repeating, timer_order_++};
+    const std::int64_t due = now_ + std::max(period_ms, 0);
+    timers_[id] = {due, due + lateness(), period_ms, repeating, timer_order_++};
     return id;
 }
 

@@ -1,6 +1,8 @@
 // The animation box: an ordered list of objects made from a template object, drawn in list order, each
 // animated by the box's tick. The tick is a rule about when frame changes land: on the first 5 ms tick
 // of the box at or after the frame is due. Only that tick is woken, and none while nothing animates.
+// A timer that fires late still runs the tick it was armed for, and frames start at that tick's time,
+// so a late wake-up is never carried into later frames.
 #include <algorithm>
 
 #include "core.h"
@@ -9,6 +11,9 @@ namespace rt {
 namespace {
 
 constexpr int kTickMs = 5;
+// A wake-up later than this is a stalled process rather than a late timer: the time is lost, and
+// the tick runs as the latest one of the grid instead of replaying every frame it missed.
+constexpr std::int64_t kMaxLateMs = 100;
 
 }  // namespace
 
@@ -130,27 +135,28 @@ void AnimationBox::schedule() {
         armed_for_ = -1;
         return;
     }
-    // The first tick of the box's 5 ms grid at or after the due time that has not run yet.
-    std::int64_t at = std::max(*due, now);
-    std::int64_t next = created_at_ + ((at - created_at_ + kTickMs - 1) / kTickMs) * kTickMs;
+    // The first tick of the box's 5 ms grid at or after the due time that has not run yet; one that
+    // is already past runs at once.
+    std::int64_t next = created_at_ + ((*due - created_at_ + kTickMs - 1) / kTickMs) * kTickMs;
     if (next <= last_tick_) next = last_tick_ + kTickMs;
     if (timer_ != 0 && armed_for_ == next) return;
     runtime().stop_timer(timer_);
     armed_for_ = next;
-    timer_ = runtime().start_timer(static_cast<int>(next - now), false, [this] {
+    timer_ = runtime().start_timer(static_cast<int>(std::max<std::int64_t>(next - now, 0)), false, [this] {
+        const std::int64_t at = armed_for_;
         timer_ = 0;
         armed_for_ = -1;
-        tick();
+        tick(at);
     });
 }
 
-void AnimationBox::tick() {
-    platform::Desktop& d = runtime().desktop;
-    last_tick_ = d.now_ms();
+void AnimationBox::tick(std::int64_t at) {
+    const std::int64_t real = runtime().desktop.now_ms();
+    const std::int64_t now = real - at > kMaxLateMs ? created_at_ + (real - created_at_) / kTickMs * kTickMs : at;
+    last_tick_ = now;
     for (size_t i = 0; i < objects_.size(); ++i) {
         Object* o = objects_[i].get();
         if (!takes_part(*o)) continue;
-        std::int64_t now = d.now_ms();
         if (!o->frame_start) o->frame_start = now;
         const auto& frames = o->displayed->frames;
         std::int64_t wait = frames[static_cast<size_t>(o->frame)].delay_ms + o->extra_per_frame +

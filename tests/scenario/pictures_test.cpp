@@ -129,6 +129,36 @@ TEST_F(Pictures, FrameChangesLandOnTheBoxTickAndTheEventComesAfterOnePass) {
     });
 }
 
+TEST_F(Pictures, LateTimersNeitherStretchAPassNorAddUpOverPasses) {
+    // A real desktop's timers fire a little late; each pass of the idle picture still ends on the
+    // grid tick at which its frames' delays are used up, counted from the first pass's end.
+    constexpr int kJitterMs = 4;  // less than the 5 ms grid, so each late wake-up names its tick
+    struct Case {
+        int frames;
+        int delay_cs;
+        std::int64_t pass_ms;
+    } cases[] = {{50, 1, 500}, {3, 10, 300}, {4, 7, 280}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames of " + std::to_string(c.delay_cs) + "/100 s");
+        fixtures::RunDirectory run;
+        run.write_settings("[总配置]\n默认图片=1\n");
+        run.write_picture(1, fixtures::simple_gif(c.frames, c.delay_cs));
+        VirtualDesktop d;
+        d.timer_jitter_ms = kJitterMs;
+        run_companion(d, run, [&](VirtualDesktop& v) {
+            const std::int64_t first = next_change(v);
+            ASSERT_GT(first, 0);
+            const std::int64_t grid = first - first % 5;
+            for (int pass = 1; pass <= 8; ++pass) {
+                SCOPED_TRACE(pass);
+                const std::int64_t at = next_change(v);
+                EXPECT_GE(at, grid + pass * c.pass_ms);
+                EXPECT_LE(at, grid + pass * c.pass_ms + kJitterMs);
+            }
+        });
+    }
+}
+
 TEST_F(Pictures, OneFramePicturesAndMissingFilesNeverFinish) {
     for (bool missing : {false, true}) {
         SCOPED_TRACE(missing);

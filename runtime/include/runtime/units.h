@@ -143,7 +143,7 @@ private:
     picture::PicturePtr displayed_for(const picture::PicturePtr& source, int flip, std::int32_t zoom);
     void invalidate_object(const Object& object);
     bool takes_part(const Object& object) const;
-    void tick();
+    void tick(std::int64_t at);  // the grid time the tick was armed for
     void schedule();
 
     std::uint32_t background_ = 0xFFFFFFFF;  // 0xAARRGGBB

@@ -57,6 +57,9 @@ public:
     bool record_wakeups = false;
     // Windows that fail to be created: the n-th create_window call (1-based) returns 0.
     int fail_window_creation_at = 0;
+    // How late a timer may fire, as a real desktop's timers do: each firing comes 0 to this many
+    // milliseconds after it was due, by a fixed pseudo-random sequence, so runs stay repeatable.
+    int timer_jitter_ms = 0;
 
     void advance(std::int64_t ms);  // runs every timer due until now + ms
     void settle() { advance(0); }   // runs what is due now (pending paints)
@@ -115,10 +118,12 @@ public:
 private:
     struct TimerState {
         std::int64_t due;
+        std::int64_t fires;  // due, plus the lateness drawn for this firing
         int period;
         bool repeating;
         std::uint64_t order;
     };
+    std::int64_t lateness();
     void deliver(WindowId w, const Input& input);
     void check_quit();
     bool in_shape(const Window& w, int sx, int sy) const;
@@ -129,6 +134,7 @@ private:
     std::map<TimerId, TimerState> timers_;
     TimerId next_timer_ = 1;
     std::uint64_t timer_order_ = 0;
+    std::uint32_t jitter_state_ = 1;
     std::map<WindowId, Window> windows_;
     WindowId next_window_ = 1;
     int creations_ = 0;
