@@ -95,6 +95,5 @@ std::string native_path(std::string_view program_path);
 
 namespace rt {
 // Conversions that report whether every byte converted.
-bool gbk_from_utf8_exact(std::string_view utf8, Text& out);
 bool utf8_from_gbk_exact(std::string_view gbk, std::string& out);
 }  // namespace rt

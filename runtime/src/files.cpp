@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 
 #include "core.h"
@@ -18,13 +17,38 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// A backslash that stands as a character of its own becomes a slash; the second byte of a GBK
+// double-byte character (0x5C in 運 or 誠) is left alone.
+std::string with_slashes(std::string_view gbk) {
+    std::string out(gbk);
+    for (size_t i = 0; i < out.size(); ++i) {
+        auto c = static_cast<unsigned char>(out[i]);
+        if (c >= 0x81 && c <= 0xFE) {
+            ++i;
+        } else if (c == '\\') {
+            out[i] = '/';
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string native_path(std::string_view program_path) {
-    std::string raw(program_path);
-    std::replace(raw.begin(), raw.end(), '\\', '/');
+    // The run directory is the folder's name as it is on disk, whatever bytes it holds: it is kept,
+    // and only what the program built after it from its own texts is mapped.
+    std::string base;
+    const Text run = get_run_directory();
+    if (program_path.substr(0, run.size()) == run &&
+        (program_path.size() == run.size() || program_path[run.size()] == '\\')) {
+        base = run;
+        program_path.remove_prefix(run.size());
+    }
+    const std::string mapped = with_slashes(program_path);
+    const std::string raw = base + mapped;
     std::string utf8;
-    bool converted = utf8_from_gbk_exact(raw, utf8);
+    const bool converted = utf8_from_gbk_exact(mapped, utf8);
+    utf8.insert(0, base);
     if (converted && exists(utf8)) return utf8;
     if (exists(raw)) return raw;
     return converted ? utf8 : raw;
@@ -76,11 +100,8 @@ Text get_run_directory() {
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return {};
     std::string exe(buffer, static_cast<size_t>(n));
-    std::string directory = exe.substr(0, exe.rfind('/') == std::string::npos ? 0 : exe.rfind('/'));
-    // The program's texts are GBK: a directory that GBK can hold is handed out as GBK, others as they
-    // are on disk (the file layer tries both).
-    Text gbk;
-    return gbk_from_utf8_exact(directory, gbk) ? gbk : directory;
+    // The folder's own bytes, as they are on disk: the file layer knows them at the start of a path.
+    return exe.substr(0, exe.rfind('/') == std::string::npos ? 0 : exe.rfind('/'));
 }
 
 }  // namespace rt

@@ -11,11 +11,6 @@ Text gbk_from_utf8(std::string_view utf8) {
     return out;
 }
 
-bool gbk_from_utf8_exact(std::string_view utf8, Text& out) {
-    out.clear();
-    return markup::GbkEncoder().append(utf8, out);
-}
-
 std::string utf8_from_gbk(std::string_view gbk) {
     std::string out;
     markup::GbkDecoder().append(gbk, out);

@@ -1,5 +1,11 @@
-// The runtime's timer unit and exit routines, on a small program of two units.
+// The runtime's timer unit and exit routines, on a small program of two units; the file layer's
+// paths.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fixtures.h"
 
 #include "platform_virtual/virtual_desktop.h"
 #include "runtime/runtime.h"
@@ -136,6 +142,28 @@ TEST(MessageBox, DefaultsAndModality) {
     EXPECT_EQ(d.boxes()[1].request.title, "T");
     EXPECT_EQ(d.boxes()[1].request.icon, platform::BoxIcon::Information);
     EXPECT_EQ(d.boxes()[1].request.buttons, 1);
+}
+
+TEST(ReadFile, MapsBackslashesOfTheirOwnAndFindsUtf8OrGbkNames) {
+    fixtures::RunDirectory dir;
+    const std::string root = dir.path().string();
+    // 運, 誠 and 錦 hold 0x5C, a backslash, as their second GBK byte.
+    std::filesystem::create_directory(dir.path() / "運");
+    dir.write_file("運/誠.txt", "utf-8 name");
+    // As a pack unpacked from a Windows archive may be: the name on disk is GBK bytes.
+    std::ofstream(root + "/" + fixtures::gbk("錦.txt"), std::ios::binary) << "gbk name";
+    struct Case {
+        std::string path;  // as the program builds it: GBK, backslashes
+        std::string bytes;
+    } cases[] = {
+        {fixtures::gbk(root + "\\運\\誠.txt"), "utf-8 name"},
+        {fixtures::gbk(root + "\\錦.txt"), "gbk name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const rt::ByteSet got = rt::read_file(c.path);
+        EXPECT_EQ(std::string(got.begin(), got.end()), c.bytes);
+    }
 }
 
 }  // namespace
