@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 #include <QTimer>
 #include <xcb/xcb.h>
@@ -15,43 +14,16 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 
 #include "desktop_window.h"
-#include "platform_qt/desktop_entry.h"
+#include "url_opener.h"
 #include "x11_window_state.h"
 
 namespace platform::qt {
 namespace {
 
 Rect to_rect(const QRect& r) { return Rect{r.x(), r.y(), r.width(), r.height()}; }
-
-// Reads at most limit bytes of a file; desktop files are small.
-std::string read_small_file(const std::string& path, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text(limit, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(limit));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
-}
-
-// The desktop file id that xdg-mime names as the default for HTML, or "".
-std::string default_html_desktop_id() {
-    QProcess query;
-    query.setStandardInputFile(QProcess::nullDevice());
-    query.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
-    if (!query.waitForStarted(3000)) return "";
-    if (!query.waitForFinished(5000)) {
-        query.kill();
-        query.waitForFinished(1000);
-        return "";
-    }
-    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return "";
-    const QByteArray out = query.readAllStandardOutput().left(4096);
-    return out.split('\n').value(0).trimmed().toStdString();
-}
 
 // A message box that, like the Windows one, cannot be dismissed by Escape or its close button when
 // it has neither a Cancel nor a lone OK button.
@@ -283,41 +255,10 @@ public:
         return result_of(set.escape != QMessageBox::NoButton ? set.escape : set.buttons.front());
     }
 
-    bool open_url(const std::string& address) override {
-        auto* process = new QProcess(&app_);
-        process->setStandardInputFile(QProcess::nullDevice());
-        process->setStandardOutputFile(QProcess::nullDevice());
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral("xdg-open"), {QString::fromStdString(address)});
-        if (!process->waitForStarted(3000)) {
-            delete process;
-            return false;
-        }
-        QObject::connect(process, &QProcess::finished, [this, process, address](int code, QProcess::ExitStatus status) {
-            process->deleteLater();
-            if (status != QProcess::NormalExit || code != 0) open_with_html_viewer(address);
-        });
-        return true;
-    }
+    bool open_url(const std::string& address) override { return platform::qt::open_url(&app_, address); }
 
     bool open_with_html_viewer(const std::string& address) override {
-        const std::string id = default_html_desktop_id();
-        if (id.empty()) return false;
-        const std::string file = find_desktop_file(id, xdg_data_dirs());
-        if (file.empty()) return false;
-        const std::optional<std::string> exec = desktop_entry_exec(read_small_file(file, 1 << 20));
-        if (!exec) return false;
-        const std::vector<std::string> command = command_for_address(*exec, address);
-        if (command.empty()) return false;
-
-        QStringList arguments;
-        for (std::size_t i = 1; i < command.size(); ++i) arguments << QString::fromStdString(command[i]);
-        QProcess viewer;
-        viewer.setProgram(QString::fromStdString(command.front()));
-        viewer.setArguments(arguments);
-        viewer.setStandardInputFile(QProcess::nullDevice());
-        viewer.setStandardOutputFile(QProcess::nullDevice());
-        return viewer.startDetached();
+        return platform::qt::open_with_html_viewer(address);
     }
 
     std::unique_ptr<MarkupLayout> layout_markup(const std::string& html, const std::string& style_sheet,
