@@ -212,6 +212,13 @@ void DesktopWindow::mouseMoveEvent(QMouseEvent* event) {
     }
 }
 
+void DesktopWindow::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    Input input;
+    input.kind = InputKind::Leave;
+    deliver(input);
+}
+
 void DesktopWindow::follow_pointer(const QPoint& global) {
     const QPoint target = drag_press_position_ + (global - drag_press_global_);
     if (target != geometry().topLeft()) move(target);

@@ -10,26 +10,30 @@ namespace {
 struct QuitLoop {};
 
 // A fixed-metric stand-in for rich-text layout: every character is an 8 x 16 cell, <br> breaks the
-// line, lines wrap at the width limit, and links are the cells inside <a href="...">.
+// line, lines wrap at the width limit, and links are the cells inside <a href="...">, drawn with a
+// line beneath when their style underlines them.
 class FixedLayout final : public MarkupLayout {
 public:
     struct Cell {
         int x, y;
         bool blank;
         std::string anchor;
+        bool underlined;
     };
     static constexpr int kCellW = 8;
     static constexpr int kCellH = 16;
+    static constexpr int kUnderlineRow = 14;
 
     FixedLayout(const std::string& html, int max_width) {
         int x = 0, y = 0;
         std::string anchor;
+        bool underlined = false;
         auto put = [&](bool blank) {
             if (max_width > 0 && x + kCellW > max_width && x > 0) {
                 x = 0;
                 y += kCellH;
             }
-            cells_.push_back({x, y, blank, anchor});
+            cells_.push_back({x, y, blank, anchor, underlined});
             x += kCellW;
             width_ = std::max(width_, x);
             height_ = std::max(height_, y + kCellH);
@@ -50,8 +54,10 @@ public:
                         size_t q = tag.find('"', h + 6);
                         anchor = tag.substr(h + 6, q == std::string::npos ? std::string::npos : q - h - 6);
                     }
+                    underlined = tag.find("text-decoration:underline") != std::string::npos;
                 } else if (tag == "/a") {
                     anchor.clear();
+                    underlined = false;
                 }
                 i = end + 1;
             } else if (c == '&') {
@@ -72,13 +78,16 @@ public:
 
     void draw(Argb* pixels, int stride, int w, int h, int ox, int oy) const override {
         for (const auto& cell : cells_) {
-            if (cell.blank) continue;
             Argb colour = cell.anchor.empty() ? 0xFF000000 : 0xFF0000FF;
-            for (int yy = 3; yy < 13; ++yy)
-                for (int xx = 1; xx < 7; ++xx) {
-                    int px = ox + cell.x + xx, py = oy + cell.y + yy;
-                    if (px >= 0 && py >= 0 && px < w && py < h) pixels[py * stride + px] = colour;
-                }
+            auto fill = [&](int x0, int x1, int y0, int y1) {
+                for (int yy = y0; yy < y1; ++yy)
+                    for (int xx = x0; xx < x1; ++xx) {
+                        int px = ox + cell.x + xx, py = oy + cell.y + yy;
+                        if (px >= 0 && py >= 0 && px < w && py < h) pixels[py * stride + px] = colour;
+                    }
+            };
+            if (!cell.blank) fill(1, 7, 3, 13);
+            if (cell.underlined) fill(0, kCellW, kUnderlineRow, kUnderlineRow + 1);
         }
     }
 
@@ -293,6 +302,7 @@ void VirtualDesktop::press(Button b, int sx, int sy, int keys) {
     pointer_x_ = sx;
     pointer_y_ = sy;
     move_.reset();
+    track_pointer(sx, sy);
     WindowId target = grab_ ? grab_ : window_at(sx, sy);
     if (target == 0) return;
     grab_ = target;
@@ -322,10 +332,20 @@ void VirtualDesktop::move_pointer(int sx, int sy) {
             return;
         }
     }
+    track_pointer(sx, sy);
     WindowId target = grab_ ? grab_ : window_at(sx, sy);
     if (target == 0) return;
     const Window& w = windows_.at(target);
     deliver(target, {InputKind::Move, Button::None, sx - w.rect.x, sy - w.rect.y, 0, false});
+}
+
+void VirtualDesktop::track_pointer(int sx, int sy) {
+    if (grab_ != 0) return;  // a window that holds the pointer keeps it until the release
+    const WindowId under = window_at(sx, sy);
+    const WindowId left = hover_;
+    hover_ = under;
+    if (left != 0 && left != under && windows_.count(left) != 0)
+        deliver(left, {InputKind::Leave, Button::None, 0, 0, 0, false});
 }
 
 void VirtualDesktop::release(Button b, int sx, int sy, int keys) {
@@ -338,9 +358,11 @@ void VirtualDesktop::release(Button b, int sx, int sy, int keys) {
     move_.reset();
     WindowId target = grab_ ? grab_ : window_at(sx, sy);
     grab_ = 0;
-    if (moved || target == 0 || windows_.count(target) == 0) return;  // the release that ends a move is not delivered
-    const Window& w = windows_.at(target);
-    deliver(target, {InputKind::ButtonUp, b, sx - w.rect.x, sy - w.rect.y, keys, false});
+    if (!moved && target != 0 && windows_.count(target) != 0) {  // the release that ends a move is not delivered
+        const Window& w = windows_.at(target);
+        deliver(target, {InputKind::ButtonUp, b, sx - w.rect.x, sy - w.rect.y, keys, false});
+    }
+    track_pointer(sx, sy);
 }
 
 void VirtualDesktop::click(Button b, int sx, int sy, int keys) {
@@ -398,6 +420,7 @@ bool VirtualDesktop::open_with_html_viewer(const std::string& address) {
 
 std::unique_ptr<MarkupLayout> VirtualDesktop::layout_markup(const std::string& html, const std::string&,
                                                             int max_width) {
+    if (!markup_layout_works) return nullptr;
     return std::make_unique<FixedLayout>(html, max_width);
 }
 

@@ -173,14 +173,20 @@ void Balloon::hook(platform::WindowId window, const platform::Input& input) {
 }
 
 void Balloon::on_own_input(const platform::Input& input) {
-    if (!showing_ || input.kind != platform::InputKind::Move) return;
-    int index = link_at(input.x, input.y);
+    using platform::InputKind;
+    if (!showing_ || (input.kind != InputKind::Move && input.kind != InputKind::Leave)) return;
+    // A pointer that left the balloon hovers over no link.
+    int index = input.kind == InputKind::Leave ? -1 : link_at(input.x, input.y);
     if (index == current_->hovered) return;
-    // Qt knows no a:hover: the hovered link is drawn underlined by laying the markup out again.
+    // Qt knows no a:hover: the hovered link is drawn underlined by laying the markup out again. When
+    // that fails, what shows stays as it is, links and all.
+    markup::Document document = markup::read_balloon_markup(current_->text, index);
+    auto layout = runtime().desktop.layout_markup(document.html, style_sheet_, kMaxTextWidth);
+    if (!layout) return;
     current_->hovered = index;
-    current_->document = markup::read_balloon_markup(current_->text, index);
-    current_->layout = runtime().desktop.layout_markup(current_->document.html, style_sheet_, kMaxTextWidth);
-    if (current_->layout) render();
+    current_->document = std::move(document);
+    current_->layout = std::move(layout);
+    render();
 }
 
 }  // namespace rt

@@ -1,5 +1,5 @@
 # Buttons, wheel and keys reach the program in window coordinates with the key mask (1 Ctrl, 2 Shift,
-# 4 Alt); a key with Alt held, or F10, is a system key.
+# 4 Alt); a key with Alt held, or F10, is a system key; the pointer leaving the window is a leave.
 source "$(dirname "$0")/lib.sh"
 probe=$1
 
@@ -22,6 +22,7 @@ cases=(
     "key ctrl+shift+b|input key none 0 0 1|input key none 0 0 3|input key none 0 0 3"
     "key alt+x|input syskey none 0 0 4|input syskey none 0 0 4"
     "key F10|input syskey none 0 0 0"
+    "mousemove 5 5|input leave none 0 0 0"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -ra parts <<<"$c"

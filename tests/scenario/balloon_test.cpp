@@ -170,6 +170,42 @@ TEST_F(Balloon, TheForumLinkIsOpenedAndTheProgramGoesOn) {
     }
 }
 
+TEST_F(Balloon, AHoveredLinkIsUnderlinedUntilThePointerLeavesTheBalloon) {
+    run_companion(desktop, dir, [&](VirtualDesktop& d) {
+        d.click(platform::Button::Right, kCharX, kCharY);
+        const auto [x, y] = link_point(0, 2);
+        const int underline_y = y - 8 + 14;  // the row beneath the link's cell
+        const auto plain = d.screen_pixel(x, underline_y);
+        d.move_pointer(x, y);
+        const auto underlined = d.screen_pixel(x, underline_y);
+        EXPECT_NE(underlined, plain);
+        struct Away {
+            const char* where;
+            int sx, sy;
+        } aways[] = {{"the desktop", 5, 5}, {"the character", kCharX, kCharY}};
+        for (const auto& away : aways) {
+            SCOPED_TRACE(away.where);
+            d.move_pointer(x, y);
+            ASSERT_EQ(d.screen_pixel(x, underline_y), underlined);
+            d.move_pointer(away.sx, away.sy);
+            EXPECT_EQ(d.screen_pixel(x, underline_y), plain);
+        }
+        EXPECT_TRUE(companion::balloon().showing());
+    });
+}
+
+TEST_F(Balloon, AHoverThatCannotBeLaidOutLeavesTheLinksAsTheyShow) {
+    run_companion(desktop, dir, [&](VirtualDesktop& d) {
+        d.click(platform::Button::Right, kCharX, kCharY);
+        const auto [x, y] = link_point(0, 2);
+        d.markup_layout_works = false;
+        d.move_pointer(x, y);
+        d.click(platform::Button::Left, x, y);
+        EXPECT_FALSE(companion::balloon().showing());
+        EXPECT_EQ(d.opened_urls(), std::vector<std::string>{companion::forum_address});
+    });
+}
+
 TEST_F(Balloon, TheExitLinkEndsWithZeroAfterTheExitRoutine) {
     Outcome outcome = run_companion(desktop, dir, [&](VirtualDesktop& d) {
         d.click(platform::Button::Right, kCharX, kCharY);

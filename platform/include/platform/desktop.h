@@ -40,6 +40,7 @@ enum class InputKind {
     Wheel,
     KeyDown,
     SysKeyDown,  // a key pressed with Alt held, or F10
+    Leave,       // the pointer left the window
 };
 
 struct Input {

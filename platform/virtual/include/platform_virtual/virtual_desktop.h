@@ -50,6 +50,8 @@ public:
     std::function<int(const MessageBoxRequest&)> answer_box;
     // Whether the URL opener succeeds.
     bool url_opener_works = true;
+    // Whether markup can be laid out; when not, layout_markup gives no layout.
+    bool markup_layout_works = true;
     // Whether a window just hidden still shows in screen grabs until time moves on, as on an X server
     // whose windows beneath have not drawn again yet.
     bool stale_grabs = false;
@@ -67,6 +69,7 @@ public:
 
     void press(Button b, int sx, int sy, int keys = 0);
     void release(Button b, int sx, int sy, int keys = 0);
+    // Moves the pointer; the window it leaves gets a Leave, unless a pressed button holds the pointer.
     void move_pointer(int sx, int sy);
     void click(Button b, int sx, int sy, int keys = 0);  // press and release at once
     void double_click(Button b, int sx, int sy);
@@ -125,6 +128,7 @@ private:
     };
     std::int64_t lateness();
     void deliver(WindowId w, const Input& input);
+    void track_pointer(int sx, int sy);
     void check_quit();
     bool in_shape(const Window& w, int sx, int sy) const;
 
@@ -155,6 +159,7 @@ private:
     };
     std::optional<Move> move_;
     int pointer_x_ = 0, pointer_y_ = 0;
+    WindowId hover_ = 0;  // the window under the pointer, as last tracked
 };
 
 }  // namespace platform::virt
