@@ -1,6 +1,8 @@
 #include "url_opener.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <fstream>
 
@@ -37,6 +39,10 @@ std::string default_html_desktop_id() {
 
 }  // namespace
 
+bool opener_failed(bool normal_exit, int exit_code, std::int64_t ran_ms) {
+    return ran_ms < kOpenerVerdictMs && (!normal_exit || exit_code != 0);
+}
+
 bool open_url(QObject* parent, const std::string& address) {
     auto* process = new QProcess(parent);
     process->setStandardInputFile(QProcess::nullDevice());
@@ -47,31 +53,39 @@ bool open_url(QObject* parent, const std::string& address) {
         delete process;
         return false;
     }
-    QObject::connect(process, &QProcess::finished, [process, address](int code, QProcess::ExitStatus status) {
+    QElapsedTimer running;
+    running.start();
+    QObject::connect(process, &QProcess::finished, [process, address, running](int code, QProcess::ExitStatus status) {
         process->deleteLater();
-        if (status != QProcess::NormalExit || code != 0) open_with_html_viewer(address);
+        if (opener_failed(status == QProcess::NormalExit, code, running.elapsed())) open_with_html_viewer(address);
     });
     return true;
 }
 
 bool open_with_html_viewer(const std::string& address) {
-    const std::string id = default_html_desktop_id();
-    if (id.empty()) return false;
-    const std::string file = find_desktop_file(id, xdg_data_dirs());
-    if (file.empty()) return false;
-    const std::optional<std::string> exec = desktop_entry_exec(read_small_file(file, 1 << 20));
-    if (!exec) return false;
-    const std::vector<std::string> command = command_for_address(*exec, address);
-    if (command.empty()) return false;
+    QThread* lookup = QThread::create([address] {
+        const std::string id = default_html_desktop_id();
+        if (id.empty()) return;
+        const std::string file = find_desktop_file(id, xdg_data_dirs());
+        if (file.empty()) return;
+        const std::optional<std::string> exec = desktop_entry_exec(read_small_file(file, 1 << 20));
+        if (!exec) return;
+        const std::vector<std::string> command = command_for_address(*exec, address);
+        if (command.empty()) return;
 
-    QStringList arguments;
-    for (std::size_t i = 1; i < command.size(); ++i) arguments << QString::fromStdString(command[i]);
-    QProcess viewer;
-    viewer.setProgram(QString::fromStdString(command.front()));
-    viewer.setArguments(arguments);
-    viewer.setStandardInputFile(QProcess::nullDevice());
-    viewer.setStandardOutputFile(QProcess::nullDevice());
-    return viewer.startDetached();
+        QStringList arguments;
+        for (std::size_t i = 1; i < command.size(); ++i) arguments << QString::fromStdString(command[i]);
+        QProcess viewer;
+        viewer.setProgram(QString::fromStdString(command.front()));
+        viewer.setArguments(arguments);
+        viewer.setStandardInputFile(QProcess::nullDevice());
+        viewer.setStandardOutputFile(QProcess::nullDevice());
+        viewer.startDetached();
+    });
+    if (lookup == nullptr) return false;
+    QObject::connect(lookup, &QThread::finished, lookup, &QObject::deleteLater);
+    lookup->start();
+    return lookup->isRunning() || lookup->isFinished();
 }
 
 }  // namespace platform::qt

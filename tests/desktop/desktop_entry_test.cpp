@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "url_opener.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,29 @@ namespace platform::qt {
 namespace {
 
 using Args = std::vector<std::string>;
+
+TEST(OpenerFailed, OnlyAFailureWithinTheVerdictTime) {
+    struct Case {
+        bool normal_exit;
+        int code;
+        std::int64_t ran_ms;
+        bool failed;
+    };
+    const Case cases[] = {
+        {true, 0, 30, false},                     // handed on to the desktop's browser
+        {true, 4, 30, true},                      // nothing could open the address
+        {false, 0, 30, true},                     // the opener crashed
+        {true, 3, kOpenerVerdictMs - 1, true},
+        {true, 4, kOpenerVerdictMs, false},       // a browser's exit: it had the address
+        {true, 4, 10 * 60 * 1000, false},
+        {false, 0, 10 * 60 * 1000, false},
+        {true, 0, 10 * 60 * 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " after " + std::to_string(c.ran_ms) + " ms");
+        EXPECT_EQ(opener_failed(c.normal_exit, c.code, c.ran_ms), c.failed);
+    }
+}
 
 TEST(SplitExecLine, QuotingRules) {
     struct Case {

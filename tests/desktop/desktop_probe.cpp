@@ -8,7 +8,9 @@
 //                                   200x80 centred on the disc, after grabbing the screen beneath it
 //   desktop_probe --under X Y W H   a plain blue window, to lie beneath the form
 //   desktop_probe --box STYLE       a message box titled "box STYLE" with the buttons of STYLE
-//   desktop_probe --open ADDRESS    opens the address, then quits after two seconds
+//   desktop_probe --open ADDRESS [MS]  opens the address, then quits after MS milliseconds (default
+//                                   2000); meanwhile prints "beat T" every 100 ms, T the desktop's
+//                                   clock, so a UI thread held up shows as a gap
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +138,10 @@ public:
             say("reshown");
             return;
         }
+        if (timer == beat_timer) {
+            say("beat %lld", static_cast<long long>(desktop_.now_ms()));
+            return;
+        }
         say("tick");
         if (timer == quit_timer) desktop_.quit_loop(0);
     }
@@ -143,6 +149,7 @@ public:
     void on_moved(WindowId, int x, int y) override { say("moved %d %d", x, y); }
 
     platform::TimerId quit_timer = 0;
+    platform::TimerId beat_timer = 0;
     bool with_balloon = false;
 
 private:
@@ -213,9 +220,10 @@ int show_box(Desktop& desktop, int style) {
     return 0;
 }
 
-int open_address(Desktop& desktop, Probe& probe, const std::string& address) {
+int open_address(Desktop& desktop, Probe& probe, const std::string& address, int quit_after_ms) {
+    probe.beat_timer = desktop.start_timer(100, true);
     say("open_url %d", desktop.open_url(address) ? 1 : 0);
-    probe.quit_timer = desktop.start_timer(2000, false);
+    probe.quit_timer = desktop.start_timer(quit_after_ms, false);
     return desktop.run_loop();
 }
 
@@ -236,13 +244,13 @@ int main(int argc, char** argv) {
                                          std::atoi(args[3].c_str()), std::atoi(args[4].c_str())});
     } else if (args.size() == 2 && args[0] == "--box") {
         code = show_box(*desktop, std::atoi(args[1].c_str()));
-    } else if (args.size() == 2 && args[0] == "--open") {
-        code = open_address(*desktop, probe, args[1]);
+    } else if ((args.size() == 2 || args.size() == 3) && args[0] == "--open") {
+        code = open_address(*desktop, probe, args[1], args.size() == 3 ? std::atoi(args[2].c_str()) : 2000);
     } else if (args.empty() || (args.size() == 1 && (args[0] == "--credit" || args[0] == "--balloon"))) {
         probe.with_balloon = !args.empty() && args[0] == "--balloon";
         code = show_form(*desktop, !args.empty() && args[0] == "--credit");
     } else {
-        std::fprintf(stderr, "usage: desktop_probe [--credit | --balloon | --under X Y W H | --box STYLE | --open ADDRESS]\n");
+        std::fprintf(stderr, "usage: desktop_probe [--credit | --balloon | --under X Y W H | --box STYLE | --open ADDRESS [MS]]\n");
         code = 2;
     }
     desktop->exit_process(code);
