@@ -159,6 +159,27 @@ TEST_F(Pictures, LateTimersNeitherStretchAPassNorAddUpOverPasses) {
     }
 }
 
+TEST_F(Pictures, AfterAStalledProcessTheAnimationGoesOnWithoutReplayingWhatItMissed) {
+    // Three frames of 100 ms; the process stands still for 10 s in the middle of a frame.
+    dir.write_settings("[总配置]\n默认图片=1\n");
+    dir.write_picture(1, fixtures::simple_gif(3, 10));
+    run_companion(desktop, dir, [&](VirtualDesktop& d) {
+        d.advance(1000);
+        const int id = state.current_object_id;
+        const int frame = only_object().frame;
+        d.stall(10000);
+        // One frame change for the whole stall, at the latest grid tick: not the hundred it missed.
+        EXPECT_EQ(state.current_object_id, id);
+        EXPECT_EQ(only_object().frame, (frame + 1) % 3);
+        const std::int64_t resumed = d.now() - d.now() % 5;
+        EXPECT_EQ(only_object().frame_start, resumed);
+        d.advance(resumed + 99 - d.now());
+        EXPECT_EQ(only_object().frame, (frame + 1) % 3);
+        d.advance(1);
+        EXPECT_EQ(only_object().frame, (frame + 2) % 3);
+    });
+}
+
 TEST_F(Pictures, OneFramePicturesAndMissingFilesNeverFinish) {
     for (bool missing : {false, true}) {
         SCOPED_TRACE(missing);

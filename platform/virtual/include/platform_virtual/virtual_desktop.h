@@ -3,6 +3,7 @@
 // boxes that the test answers, and a record of opened addresses.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,6 +66,12 @@ public:
 
     void advance(std::int64_t ms);  // runs every timer due until now + ms
     void settle() { advance(0); }   // runs what is due now (pending paints)
+    // The process stands still for ms (stopped, or swapped out): time passes and no timer fires
+    // until it runs again; then every timer due meanwhile fires at once, late.
+    void stall(std::int64_t ms) {
+        now_ += std::max<std::int64_t>(ms, 0);
+        advance(0);
+    }
     std::int64_t now() const { return now_; }
 
     void press(Button b, int sx, int sy, int keys = 0);
