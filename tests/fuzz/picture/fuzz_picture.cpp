@@ -29,6 +29,8 @@ using fuzzing::check;
 constexpr std::uint32_t kOutside = 0x12345678;    // never written: outside the clip
 constexpr std::uint32_t kBackground = 0xFF808080;  // opaque, as the form's buffer is
 
+// A buffer a little larger than w x h: the clip holds an opaque background, the rest a mark that
+// drawing must leave alone.
 struct Canvas {
     int width, height;
     picture::ClipRect clip;
