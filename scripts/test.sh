@@ -13,6 +13,8 @@ cmake --build build-asan --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 900
 
+# FUZZ_SECONDS per target, the targets side by side; scripts/fuzz-long.sh runs them longer and reports
+# the coverage their corpora reach.
 echo "== fuzzing: every reader of outside bytes, for a bounded time each"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPANION_FUZZ=ON \
   -DCOMPANION_QT=OFF -DFUZZ_SECONDS="${FUZZ_SECONDS:-30}" >/dev/null

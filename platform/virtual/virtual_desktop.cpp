@@ -293,7 +293,8 @@ std::vector<Argb> VirtualDesktop::grab_screen(const Rect& area) {
 }
 
 void VirtualDesktop::deliver(WindowId w, const Input& input) {
-    if (w != 0 && sink_) sink_->on_input(w, input);
+    // An application-modal box takes the program's input: its windows get none while it is up.
+    if (modal_boxes_ == 0 && w != 0 && sink_) sink_->on_input(w, input);
     check_quit();
     advance(0);
 }
@@ -404,7 +405,14 @@ void VirtualDesktop::request_close(WindowId w) {
 int VirtualDesktop::message_box(const MessageBoxRequest& request) {
     bool visible = std::any_of(windows_.begin(), windows_.end(), [](const auto& kv) { return kv.second.visible; });
     boxes_.push_back({request, now_, visible});
-    return answer_box ? answer_box(request) : kBoxOk;
+    if (!answer_box) return kBoxOk;
+    struct Up {
+        int& count;
+        int add;
+        ~Up() { count -= add; }
+    } up{modal_boxes_, request.application_modal ? 1 : 0};
+    modal_boxes_ += up.add;
+    return answer_box(request);
 }
 
 bool VirtualDesktop::open_url(const std::string& address) {

@@ -258,16 +258,36 @@ TEST_F(Balloon, OnlyTheExactExitNameEnds) {
     }
 }
 
+std::vector<std::string> g_link_events;
+
+// The companion's link handler, with the names it is given written down first.
+void recording_link_handler(const rt::Text& name) {
+    g_link_events.push_back(rt::utf8_from_gbk(name));
+    companion::on_balloon_link_event(name);
+}
+
 TEST_F(Balloon, AnExitLinkInADialogueLineEndsToo) {
     dir.write_settings("[总配置]\n对话数量=1\n默认图片=1\n[对话脚本]\n1=<a event=退出>bye</a> <a event=other>x</a>\n[1]\nx=10\ny=10\n");
-    Outcome outcome = run_companion(desktop, dir, [&](VirtualDesktop& d) {
-        auto [x, y] = link_point(0, 4);  // the other link
-        d.click(platform::Button::Left, x + 8, y);
-        EXPECT_FALSE(companion::balloon().showing());
-        companion::say_random_line();
-        d.click(platform::Button::Left, link_point(0, 1).first, link_point(0, 1).second);
-        ADD_FAILURE() << "went on";
-    });
+    rt::ProgramRecords records = companion::program_records();
+    for (rt::NamedHandler& h : records.handlers)
+        if (h.name == "on_balloon_link_event") h.handler = rt::TextHandler{recording_link_handler};
+    g_link_events.clear();
+    bool went_on_after_other = false;
+    Outcome outcome = run_companion(
+        desktop, dir,
+        [&](VirtualDesktop& d) {
+            auto [x, y] = link_point(0, 4);  // "x", the other link
+            d.click(platform::Button::Left, x, y);
+            EXPECT_EQ(g_link_events, std::vector<std::string>{"other"});
+            EXPECT_FALSE(companion::balloon().showing());
+            went_on_after_other = true;
+            companion::say_random_line();
+            d.click(platform::Button::Left, link_point(0, 1).first, link_point(0, 1).second);
+            ADD_FAILURE() << "went on";
+        },
+        records);
+    EXPECT_TRUE(went_on_after_other) << "the other link ended the program";
+    EXPECT_EQ(g_link_events, (std::vector<std::string>{"other", "退出"}));
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_TRUE(outcome.ended);
 }

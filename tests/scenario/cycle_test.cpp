@@ -1,6 +1,7 @@
 // The picture cycle: the random picture timer, the return to idle and the mirrored replay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "harness.h"
@@ -15,6 +16,10 @@ int frames_of(int n) { return 2 + ((n % 3) + 3) % 3; }
 int delay_cs_of(int n) { return 8 + n; }
 int pass_ms_of(int n) { return frames_of(n) * delay_cs_of(n) * 10; }
 
+// The pictures a tick always shows as drawn and that are replayed mirrored once they have played.
+constexpr int kMirroredReplay[] = {16, 17, 34, 54, 61, 62, 66, 69, 70, 76, 77, 78, 79, 80, 81};
+bool listed(int n) { return std::find(std::begin(kMirroredReplay), std::end(kMirroredReplay), n) != std::end(kMirroredReplay); }
+
 void write_pictures(const fixtures::RunDirectory& dir, std::initializer_list<int> numbers) {
     for (int n : numbers) dir.write_picture(n, fixtures::simple_gif(frames_of(n), delay_cs_of(n)));
 }
@@ -28,12 +33,14 @@ struct Cycle : ::testing::Test {
                            std::to_string(default_picture) + "\n图片大小=1000\n随机事件最小值=" + std::to_string(min_ms) +
                            "\n随机事件最大值=" + std::to_string(max_ms) + "\n[对话脚本]\n1=a\n2=b\n");
     }
-    // What a tick does, with the picture and facing given instead of drawn.
+    // Real ticks of the picture timer until one draws the picture and facing wanted. Each tick
+    // replaces what the one before it showed, and none of them touches mirror_replay_pending.
     static void tick_to(int picture, int facing) {
-        companion::picture_timer().set_period(0);
-        state.current_picture = picture;
-        state.facing = facing;
-        companion::show_picture();
+        for (int i = 0; i < 2000; ++i) {
+            companion::on_clock_tick();
+            if (state.current_picture == picture && state.facing == facing) return;
+        }
+        FAIL() << "no tick drew picture " << picture << " with facing " << facing;
     }
     // Runs until the current object has finished and the next one stands on the box.
     static void finish(VirtualDesktop& d) {
@@ -183,7 +190,7 @@ TEST_F(Cycle, TickDrawsFollowThePictureCountAndTheList) {
                 ASSERT_GE(n, c.lo);
                 ASSERT_LE(n, c.hi);
                 pictures.insert(n);
-                if (companion::is_mirrored_replay_picture(n)) facings_for_listed.insert(state.facing);
+                if (listed(n)) facings_for_listed.insert(state.facing);
                 ASSERT_TRUE(state.facing == 1 || state.facing == 2);
                 EXPECT_EQ(companion::picture_timer().period(), 100);
             }
@@ -204,7 +211,7 @@ TEST_F(Cycle, TickDrawOrderAndPeriodBounds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.min_ms) + " " + std::to_string(c.max_ms));
         fixtures::RunDirectory run;
-        run.write_settings("[总配置]\n图片数量=20\n对话数量=4\n随机事件最小值=" + std::to_string(c.min_ms) +
+        run.write_settings("[总配置]\n图片数量=90\n对话数量=4\n随机事件最小值=" + std::to_string(c.min_ms) +
                            "\n随机事件最大值=" + std::to_string(c.max_ms) + "\n");
         VirtualDesktop d;
         run_companion(d, run, [&](VirtualDesktop&) {
@@ -215,8 +222,8 @@ TEST_F(Cycle, TickDrawOrderAndPeriodBounds) {
             expected.between(c.min_ms, c.max_ms);
             for (int i = 0; i < 300; ++i) {
                 companion::on_clock_tick();
-                int picture = expected.between(1, 20);
-                int facing = companion::is_mirrored_replay_picture(picture) ? 1 : expected.between(1, 2);
+                int picture = expected.between(1, 90);
+                int facing = listed(picture) ? 1 : expected.between(1, 2);
                 int roll = expected.between(1, 5);
                 int line = roll == 1 ? expected.between(1, 4) : state.current_line_number;
                 int period = expected.between(c.min_ms, c.max_ms);
@@ -249,47 +256,69 @@ TEST_F(Cycle, AZeroPeriodLeavesTheTimerStoppedUntilTheNextShow) {
 
 struct Show {
     std::int64_t t;
-    int picture, facing;
+    int picture, facing, pending, roll, line, period;
+    std::string line_text;  // GBK
+    bool balloon;           // a line shows in the balloon; checked only on shows whose roll said one
     friend bool operator==(const Show&, const Show&) = default;
     friend std::ostream& operator<<(std::ostream& out, const Show& s) {
-        return out << "(" << s.t << " ms, picture " << s.picture << ", facing " << s.facing << ")";
+        return out << "(" << s.t << " ms, picture " << s.picture << ", facing " << s.facing << ", pending "
+                   << s.pending << ", roll " << s.roll << ", line " << s.line << " '" << rt::utf8_from_gbk(s.line_text)
+                   << "', period " << s.period << (s.balloon ? ", balloon" : "") << ")";
     }
 };
 
-// One simulated hour of the demo-like set-up, against the cycle recomputed from its rules.
+std::string hour_line(int n) { return "第" + std::to_string(n) + "句"; }
+
+// One simulated hour against the cycle recomputed from its rules. The periods (0 to 1500 ms) overlap
+// the passes (220 to 1120 ms), so ticks land during first and mirrored passes, the idle picture comes
+// back with the flag still set, and now and then a period of 0 leaves the timer stopped.
 TEST_F(Cycle, AnHourMatchesAnIndependentRecomputation) {
-    const int kCount = 20, kLines = 8, kMin = 2000, kMax = 9000;
-    settings(kCount, 1, kMin, kMax);
-    dir.write_settings("[总配置]\n图片数量=20\n对话数量=8\n默认图片=1\n图片大小=1000\n随机事件最小值=2000\n"
-                       "随机事件最大值=9000\n");
+    const int kCount = 20, kLines = 8, kMin = 0, kMax = 1500;
+    std::string lines = "[对话脚本]\n";
+    for (int n = 1; n <= kLines; ++n) lines += std::to_string(n) + "=" + hour_line(n) + "\n";
+    dir.write_settings("[总配置]\n图片数量=20\n对话数量=8\n默认图片=1\n图片大小=1000\n随机事件最小值=0\n"
+                       "随机事件最大值=1500\n" + lines);
     for (int n = 1; n <= kCount; ++n) write_pictures(dir, {n});
-    auto listed = [](int n) {
-        for (int l : {16, 17, 34, 54, 61, 62, 66, 69, 70, 76, 77, 78, 79, 80, 81})
-            if (l == n) return true;
-        return false;
-    };
     const std::int64_t kEnd = 3600 * 1000;
 
     // The model.
     std::vector<Show> expected;
+    int ticks_in_first_pass = 0, ticks_in_mirrored_pass = 0, idle_with_flag = 0, stopped = 0;
     {
         ExpectedRandom rng;
-        std::int64_t timer_due = -1, finish_at = 0;
-        int cur = 1, facing = 0, pending = 0;
-        auto ceil5 = [](std::int64_t t) { return (t + 4) / 5 * 5; };
+        std::int64_t timer_due = -1, finish_at = 0, start = 0, last_box_tick = -1;
+        int cur = 1, facing = 0, pending = 0, line = 0, period = 0;
+        bool armed_by_this_show = false;
+        // A show puts the new object's first frame on the box's first 5 ms tick that has not run yet; an
+        // object shown from inside the box's tick, in the finished one's place, is timed from that tick.
         auto show = [&](std::int64_t t) {
-            expected.push_back({t, cur, facing});
-            if (rng.between(1, 5) == 1) rng.between(1, kLines);
-            if (timer_due < 0) timer_due = t + rng.between(kMin, kMax);
-            finish_at = ceil5(t) + pass_ms_of(cur);
+            const int roll = rng.between(1, 5);
+            if (roll == 1) line = rng.between(1, kLines);
+            armed_by_this_show = false;
+            if (timer_due < 0) {
+                period = rng.between(kMin, kMax);
+                if (period > 0) timer_due = t + period;
+                armed_by_this_show = period > 0;
+                stopped += period == 0;
+            }
+            expected.push_back({t, cur, facing, pending, roll, line, period, fixtures::gbk(hour_line(line)), roll == 1});
+            idle_with_flag += cur == 1 && pending == 1;
+            start = (t + 4) / 5 * 5;
+            if (start <= last_box_tick) start = last_box_tick + 5;
+            finish_at = start + pass_ms_of(cur);
         };
-        rng.between(1, kLines);
+        line = rng.between(1, kLines);
         show(0);
         for (;;) {
             if (timer_due >= 0 && timer_due <= finish_at) {
                 std::int64_t t = timer_due;
                 if (t > kEnd) break;
+                // Two timers due in the same millisecond fire in the order they were armed: the box's
+                // first tick for an object was armed by the show before the picture timer it started.
+                if (t == start && armed_by_this_show) last_box_tick = t;
+                if (listed(cur) && cur != 1) ++(facing == 2 ? ticks_in_mirrored_pass : ticks_in_first_pass);
                 timer_due = -1;
+                period = 0;
                 cur = rng.between(1, kCount);
                 facing = listed(cur) ? 1 : rng.between(1, 2);
                 show(t);
@@ -300,6 +329,7 @@ TEST_F(Cycle, AnHourMatchesAnIndependentRecomputation) {
                     show(t);
                 } else if (listed(cur)) {
                     timer_due = -1;
+                    period = 0;
                     if (pending == 0) {
                         pending = 1;
                         facing = 2;
@@ -315,25 +345,35 @@ TEST_F(Cycle, AnHourMatchesAnIndependentRecomputation) {
             }
         }
     }
+    // The hour reaches every state the cycle has.
+    EXPECT_GT(ticks_in_first_pass, 10);
+    EXPECT_GT(ticks_in_mirrored_pass, 10);
+    EXPECT_GT(idle_with_flag, 10);
+    EXPECT_GT(stopped, 0);
 
     std::vector<Show> actual;
+    auto record = [&](VirtualDesktop& d) {
+        actual.push_back({d.now(), state.current_picture, state.facing, state.mirror_replay_pending, state.line_roll,
+                          state.current_line_number, companion::picture_timer().period(),
+                          state.current_line_text.value_or(""), state.line_roll == 1 && companion::balloon().showing()});
+    };
     run_companion(desktop, dir, [&](VirtualDesktop& d) {
-        actual.push_back({d.now(), state.current_picture, state.facing});
+        record(d);
         int id = state.current_object_id;
         while (d.now() < kEnd) {
             d.advance(1);
             if (state.current_object_id != id) {
                 ASSERT_EQ(state.current_object_id, id + 1) << "two shows within a millisecond";
                 id = state.current_object_id;
-                actual.push_back({d.now(), state.current_picture, state.facing});
+                record(d);
             }
         }
     });
     ASSERT_GT(expected.size(), 1000u);
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        ASSERT_EQ(actual[i], expected[i]) << "show " << i << " at " << expected[i].t;
+    for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+        ASSERT_EQ(actual[i], expected[i]) << "show " << i << " after " << expected[i - 1];
     }
+    EXPECT_EQ(actual.size(), expected.size());
 }
 
 }  // namespace

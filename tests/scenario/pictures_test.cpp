@@ -1,6 +1,8 @@
 // Showing a picture, and the animation box's objects and tick, with the whole program running.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "harness.h"
 
 namespace {
@@ -203,9 +205,16 @@ TEST_F(Pictures, BoxCommandsFollowTheirRules) {
         auto& box = companion::box();
         int id = state.current_object_id;
         // Unknown ids change nothing; modes are clamped; a flip keeps frame and animation state.
+        auto play_state = [](const rt::AnimationBox::Object& o) {
+            return std::make_tuple(o.animating, o.passes_left, o.destroy_after, o.extra_per_frame, o.extra_first,
+                                   o.frame, o.frame_start);
+        };
+        const auto before = play_state(only_object());
         rt::set_object_flip(box, id + 100, 1);
-        rt::play_object_animation(box, id + 100, 5);
+        rt::play_object_animation(box, id + 100, 5, true, 30, 40);
+        rt::play_object_animation(box, id + 100, -1);
         EXPECT_EQ(only_object().flip, 0);
+        EXPECT_EQ(play_state(only_object()), before);
         rt::set_object_flip(box, id, 9);
         EXPECT_EQ(only_object().flip, 3);
         rt::set_object_flip(box, id, -2);

@@ -41,7 +41,6 @@ TEST_F(StartUp, CreditFirstThenSettingsLineAndIdlePicture) {
         EXPECT_EQ(box.request.text, rt::utf8_from_gbk(companion::texts.credit));
         EXPECT_EQ(box.request.icon, platform::BoxIcon::None);
         EXPECT_EQ(box.request.buttons, 0);
-        EXPECT_TRUE(box.request.application_modal);
         EXPECT_FALSE(box.any_window_visible);
         EXPECT_FALSE(seen_during_box);
 

@@ -1,4 +1,6 @@
-// Writes a few small pictures of every format into the directory given.
+// Writes a few small pictures of every format into the directory given, among them a progressive
+// JPEG and one whose last scan repeats past the reader's scan cap, and copies the demo's two
+// smallest pictures from the demo's data directory.
 #include <png.h>
 
 #include <fstream>
@@ -6,9 +8,31 @@
 
 #include "fixtures.h"
 
+namespace {
+
+// The file with its last scan (from the last start-of-scan marker to the end marker) written again
+// and again: a decoder sees that many scans.
+fixtures::Bytes with_repeated_last_scan(const fixtures::Bytes& jpeg, int times) {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) last = i;
+    const fixtures::Bytes scan(jpeg.begin() + std::ptrdiff_t(last), jpeg.end() - 2);
+    fixtures::Bytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(last));
+    for (int i = 0; i < times; ++i) out.insert(out.end(), scan.begin(), scan.end());
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
-    const std::string dir = argv[1];
+    if (argc != 3) return 2;
+    const std::string demo = argv[1], dir = argv[2];
+    for (const char* name : {"play(12).gif", "play(20).gif"}) {
+        std::ifstream in(demo + "/" + name, std::ios::binary);
+        if (!in) return 1;
+        std::ofstream(dir + "/demo-" + name, std::ios::binary) << in.rdbuf();
+    }
     auto write = [&](const std::string& name, const fixtures::Bytes& b) {
         std::ofstream(dir + "/" + name, std::ios::binary)
             .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
@@ -45,6 +69,11 @@ int main(int argc, char** argv) {
                                         {255, 0}}));
     write("grey16.png", fixtures::png({2, 1, PNG_COLOR_TYPE_GRAY, 16, {0xFF, 0xFF, 0, 0}, {}, {}}));
     write("rgb.jpg", fixtures::jpeg(8, 8, std::vector<std::uint32_t>(64, 0xC86432)));
+    std::vector<std::uint32_t> gradient(16 * 8);
+    for (std::size_t i = 0; i < gradient.size(); ++i) gradient[i] = std::uint32_t(i * 0x030507);
+    const fixtures::Bytes progressive = fixtures::jpeg(16, 8, gradient, true);
+    write("progressive.jpg", progressive);
+    write("many-scans.jpg", with_repeated_last_scan(progressive, 520));
     write("pal8.bmp",
           fixtures::bmp({2, -2, 8, 0, 40, {}, {0x112233, 0x445566}, {1, 0, 0, 0, 0, 1, 0, 0}}));
     write("rgb24.bmp", fixtures::bmp({1, 2, 24, 0, 40, {}, {}, {1, 2, 3, 0, 4, 5, 6, 0}}));

@@ -20,8 +20,17 @@ std::vector<std::int64_t> g_ticks;
 std::vector<std::string> g_exits;
 VirtualDesktop* g_desktop = nullptr;
 
+std::vector<std::int64_t> g_presses;
+
 void on_tick() { g_ticks.push_back(g_desktop->now()); }
-void first_exit() { g_exits.push_back("first"); }
+void on_press(int, int, int) { g_presses.push_back(g_desktop->now()); }
+bool g_time_passes_in_exit = false;
+
+void first_exit() {
+    g_exits.push_back("first");
+    // The process has not ended yet: a timer that comes due now must raise nothing.
+    if (g_time_passes_in_exit) g_desktop->advance(100);
+}
 void second_exit() { g_exits.push_back("second"); }
 
 int entry() {
@@ -39,8 +48,10 @@ const rt::ProgramRecords& records() {
         "form f\n"
         "unit 窗口 f 0 0 100 100 shown\n"
         "unit 时钟 t 0 0 1 1 hidden\n"
-        "  on 周期事件 on_tick\n",
-        {{"on_tick", rt::PlainHandler{on_tick}}},
+        "  on 周期事件 on_tick\n"
+        "unit 动画框 b 0 0 100 100 shown\n"
+        "  on 右键按下 on_press\n",
+        {{"on_tick", rt::PlainHandler{on_tick}}, {"on_press", rt::MouseHandler{on_press}}},
         {},
         {},
     };
@@ -49,6 +60,7 @@ const rt::ProgramRecords& records() {
 
 int run(VirtualDesktop& d) {
     g_ticks.clear();
+    g_presses.clear();
     g_exits.clear();
     g_desktop = &d;
     int code = 99;
@@ -62,6 +74,12 @@ int run(VirtualDesktop& d) {
 }
 
 rt::Timer& timer() { return rt::unit<rt::Timer>("t"); }
+
+// A right click in the middle of the box unit, on the screen.
+void right_click_on_box(VirtualDesktop& d) {
+    const platform::Rect& r = d.window(rt::main_form().window())->rect;
+    d.click(platform::Button::Right, r.x + 50, r.y + 50);
+}
 
 TEST(TimerUnit, PeriodRules) {
     VirtualDesktop d;
@@ -104,13 +122,18 @@ TEST(ExitRoutines, RunOnceInOrderOnClose) {
 
 TEST(ExitRoutines, EndProgramRunsThemAndEndsWithTheCode) {
     VirtualDesktop d;
-    d.script = [](VirtualDesktop&) {
+    d.script = [](VirtualDesktop& d) {
         timer().set_period(10);
+        d.advance(10);
+        ASSERT_EQ(g_ticks.size(), 1u);
+        g_time_passes_in_exit = true;
         rt::end_program(3);
     };
     EXPECT_EQ(run(d), 3);
+    g_time_passes_in_exit = false;
     EXPECT_EQ(g_exits, (std::vector<std::string>{"first", "second"}));
-    EXPECT_TRUE(g_ticks.empty());
+    EXPECT_EQ(d.now(), 110) << "time passed inside the exit routine";
+    EXPECT_EQ(g_ticks, (std::vector<std::int64_t>{10})) << "a tick reached its handler after end_program";
 }
 
 TEST(FatalErrors, SkipTheExitRoutines) {
@@ -127,9 +150,15 @@ TEST(FatalErrors, SkipTheExitRoutines) {
 
 TEST(MessageBox, DefaultsAndModality) {
     VirtualDesktop d;
-    d.answer_box = [](const platform::MessageBoxRequest&) { return platform::kBoxCancel; };
+    d.answer_box = [&d](const platform::MessageBoxRequest&) {
+        right_click_on_box(d);  // while the box is up
+        return platform::kBoxCancel;
+    };
     d.script = [](VirtualDesktop& d) {
+        right_click_on_box(d);
+        ASSERT_EQ(g_presses.size(), 1u);
         EXPECT_EQ(rt::message_box(rt::gbk_from_utf8("你好"), 0), platform::kBoxCancel);
+        EXPECT_EQ(g_presses.size(), 1u) << "the program's window took a press while the box was up";
         rt::message_box("x", 0x41, std::string_view("T"));
         d.request_close(rt::main_form().window());
     };
@@ -138,7 +167,6 @@ TEST(MessageBox, DefaultsAndModality) {
     EXPECT_EQ(d.boxes()[0].request.title, "信息：");
     EXPECT_EQ(d.boxes()[0].request.text, "你好");
     EXPECT_EQ(d.boxes()[0].request.icon, platform::BoxIcon::None);
-    EXPECT_TRUE(d.boxes()[0].request.application_modal);
     EXPECT_EQ(d.boxes()[1].request.title, "T");
     EXPECT_EQ(d.boxes()[1].request.icon, platform::BoxIcon::Information);
     EXPECT_EQ(d.boxes()[1].request.buttons, 1);

@@ -88,10 +88,12 @@ TEST_F(IniTest, FollowsWindowsReadingRules) {
 }
 
 TEST_F(IniTest, NonAsciiNamesAreComparedExactly) {
-    // 圆 is B2 A3 and 埃 is B0 A3 in GBK; a trail byte may look like an ASCII letter (GBK 丂 is 81 40).
-    write("[数据]\n圆=1\n");
-    EXPECT_EQ(read("数据", "圆"), "1");
-    EXPECT_EQ(read("数据", "埃"), std::nullopt);
+    // 丄 is 81 41 and 乤 is 81 61 in GBK: the same lead byte, trail bytes that read as ASCII 'A' and
+    // 'a'. A trail byte is part of its character and never has its case folded.
+    write("[丄]\n乤=1\n");
+    EXPECT_EQ(read("丄", "乤"), "1");
+    EXPECT_EQ(read("丄", "丄"), std::nullopt);
+    EXPECT_EQ(read("乤", "乤"), std::nullopt);
 }
 
 TEST_F(IniTest, LongValuesAreCutToTheBuffer) {

@@ -121,7 +121,7 @@ Bytes png(const PngSpec& spec) {
     return out;
 }
 
-Bytes jpeg(int width, int height, const std::vector<std::uint32_t>& rgb) {
+Bytes jpeg(int width, int height, const std::vector<std::uint32_t>& rgb, bool progressive) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -137,6 +137,7 @@ Bytes jpeg(int width, int height, const std::vector<std::uint32_t>& rgb) {
     jpeg_set_quality(&c, 100, TRUE);
     // Full-resolution colour, so that sharp colour edges survive.
     for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<JSAMPLE> row(std::size_t(width) * 3);
     for (int y = 0; y < height; ++y) {

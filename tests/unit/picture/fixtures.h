@@ -42,7 +42,7 @@ struct PngSpec {
 Bytes png(const PngSpec& spec);
 
 // A JPEG of the given 0xRRGGBB pixels at quality 100.
-Bytes jpeg(int width, int height, const std::vector<std::uint32_t>& rgb);
+Bytes jpeg(int width, int height, const std::vector<std::uint32_t>& rgb, bool progressive = false);
 
 struct BmpSpec {
     int width = 0, height = 0;  // height < 0: rows stored top-down

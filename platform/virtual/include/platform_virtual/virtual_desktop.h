@@ -47,7 +47,8 @@ public:
     // ---- driving ----
     // The test's script, run by run_loop.
     std::function<void(VirtualDesktop&)> script;
-    // Answers message boxes (may advance time: the box's loop keeps timers running). Default: OK.
+    // Answers message boxes (may advance time: the box's loop keeps timers running; input made meanwhile
+    // reaches no window of the program when the box is application-modal). Default: OK.
     std::function<int(const MessageBoxRequest&)> answer_box;
     // Whether the URL opener succeeds.
     bool url_opener_works = true;
@@ -155,6 +156,7 @@ private:
     std::vector<std::string> viewer_;
     std::vector<std::int64_t> wakeups_;
     int loop_depth_ = 0;
+    int modal_boxes_ = 0;  // application-modal boxes up now
     std::optional<int> quit_code_;
     // Pointer state: the window that holds the pointer while a button is down, and a pending move.
     WindowId grab_ = 0;
