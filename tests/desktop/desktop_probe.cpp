@@ -51,6 +51,7 @@ const char* kind_name(InputKind kind) {
         case InputKind::Wheel: return "wheel";
         case InputKind::KeyDown: return "key";
         case InputKind::SysKeyDown: return "syskey";
+        case InputKind::Leave: return "leave";
     }
     return "?";
 }
