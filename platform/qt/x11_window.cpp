@@ -64,10 +64,6 @@ Button button_of(std::uint8_t detail) {
     }
 }
 
-bool sequence_after(unsigned int later, std::uint16_t earlier) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(later) - earlier) > 0;
-}
-
 }  // namespace
 
 Window::Window(Server& server, Sink* const* sink, WindowId id, const WindowOptions& options)
@@ -269,6 +265,8 @@ void Window::put(const Rect& area) {
         put_pending_ = true;
         put_sequence_ = cookie.sequence;
         put_area_ = area;
+        shape_put_ = shape_changed_;
+        shape_changed_ = false;
         return;
     }
     // Plain puts, in bands of rows that fit in one request.
@@ -288,6 +286,8 @@ void Window::put(const Rect& area) {
         put_sequence_ = cookie.sequence;
     }
     put_area_ = area;
+    shape_put_ = shape_changed_;
+    shape_changed_ = false;
 }
 
 void Window::set_shape(const std::vector<Rect>& rects, bool whole) {
@@ -325,6 +325,7 @@ void Window::apply_shape() {
     }
     xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, xid_, 0, 0,
                          static_cast<std::uint32_t>(shape_.size()), shape_.data());
+    shape_changed_ = visible_ && kind == XCB_SHAPE_SK_BOUNDING;
 }
 
 void Window::set_top_most(bool top_most) {
@@ -425,10 +426,12 @@ void Window::handle(const xcb_generic_event_t* event, bool blocked) {
 
 void Window::on_expose(const xcb_expose_event_t* e) {
     const Rect area{e->x, e->y, e->width, e->height};
-    // A put sent after the exposure already drew it.
-    if (sequence_after(put_sequence_, e->sequence) && area.x >= put_area_.x && area.y >= put_area_.y &&
-        area.right() <= put_area_.right() && area.bottom() <= put_area_.bottom())
-        return;
+    // The server sends the exposures of a shape change after the put that followed it, which
+    // already drew them.
+    const bool drawn = shape_put_ && area.x >= put_area_.x && area.y >= put_area_.y &&
+                       area.right() <= put_area_.right() && area.bottom() <= put_area_.bottom();
+    if (e->count == 0) shape_put_ = false;
+    if (drawn) return;
     put(Rect{area.x, area.y, std::min(area.w, w_ - area.x), std::min(area.h, h_ - area.y)});
     xcb_flush(c_);
 }

@@ -94,6 +94,10 @@ private:
     bool put_pending_ = false;
     unsigned int put_sequence_ = 0;
     Rect put_area_;
+    // The bounding shape changed since the last put; that put came after such a change, so the
+    // exposures the change causes are drawn by it.
+    bool shape_changed_ = false;
+    bool shape_put_ = false;
 
     bool shaped_ = false;
     std::vector<xcb_rectangle_t> shape_;
