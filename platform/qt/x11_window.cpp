@@ -220,6 +220,8 @@ void Window::set_visible(bool visible) {
         xcb_map_window(c_, xid_);
     } else {
         drag_ = Drag::None;
+        // The exposures of the next map are the whole window's, drawn by no put yet.
+        shape_changed_ = shape_put_ = false;
         xcb_unmap_window(c_, xid_);
         if (kind_ == WindowKind::Form) {
             // A window manager withdraws the window on this synthetic unmap.
