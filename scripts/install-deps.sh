@@ -5,13 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-xfixes0-dev
   libgif-dev libpng-dev zlib1g-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
   fonts-wqy-microhei fonts-dejavu-core
-  xdg-utils oneko procps
+  xdg-utils oneko procps xtrace
 )
 
 missing=()

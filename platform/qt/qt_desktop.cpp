@@ -1,6 +1,7 @@
 #include "platform_qt/qt_desktop.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -8,16 +9,19 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
+#include <QTimerEvent>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 
-#include "desktop_window.h"
 #include "url_opener.h"
+#include "x11_server.h"
+#include "x11_window.h"
 #include "x11_window_state.h"
 
 namespace platform::qt {
@@ -101,14 +105,57 @@ int result_of(QMessageBox::StandardButton button) {
     }
 }
 
-class QtDesktop final : public Desktop {
+// The window an X event is about, or XCB_WINDOW_NONE.
+xcb_window_t window_of(const xcb_generic_event_t* event, std::uint8_t shm_completion) {
+    const std::uint8_t type = event->response_type & 0x7F;
+    switch (type) {
+        case XCB_EXPOSE: return reinterpret_cast<const xcb_expose_event_t*>(event)->window;
+        case XCB_CONFIGURE_NOTIFY: return reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+        case XCB_CLIENT_MESSAGE: return reinterpret_cast<const xcb_client_message_event_t*>(event)->window;
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE: return reinterpret_cast<const xcb_button_press_event_t*>(event)->event;
+        case XCB_MOTION_NOTIFY: return reinterpret_cast<const xcb_motion_notify_event_t*>(event)->event;
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE: return reinterpret_cast<const xcb_key_press_event_t*>(event)->event;
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY: return reinterpret_cast<const xcb_leave_notify_event_t*>(event)->event;
+        case XCB_MAP_NOTIFY: return reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        case XCB_UNMAP_NOTIFY: return reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
+        case XCB_REPARENT_NOTIFY: return reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window;
+        case XCB_DESTROY_NOTIFY: return reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+        case XCB_GRAVITY_NOTIFY: return reinterpret_cast<const xcb_gravity_notify_event_t*>(event)->window;
+        default: break;
+    }
+    if (shm_completion != 0 && type == shm_completion)
+        return reinterpret_cast<const xcb_shm_completion_event_t*>(event)->drawable;
+    return XCB_WINDOW_NONE;
+}
+
+// Runs a function on each of its Qt timers.
+class TimerHost final : public QObject {
 public:
-    QtDesktop(int& argc, char** argv) : app_(argc, argv) {
+    explicit TimerHost(std::function<void(int)> fire) : fire_(std::move(fire)) {}
+
+protected:
+    void timerEvent(QTimerEvent* event) override { fire_(event->timerId()); }
+
+private:
+    std::function<void(int)> fire_;
+};
+
+class QtDesktop final : public Desktop, private QAbstractNativeEventFilter {
+public:
+    // Qt reads no arguments: the program takes none, and options such as -platform must not reach it.
+    QtDesktop() : app_(argc_, argv_) {
         QApplication::setQuitOnLastWindowClosed(false);
         clock_.start();
+        app_.installNativeEventFilter(this);
+        shm_completion_ = server_.has_shm() ? server_.shm_completion_event() + XCB_SHM_COMPLETION : 0;
     }
 
     ~QtDesktop() override {
+        app_.removeNativeEventFilter(this);
+        for (auto& [qt_id, timer] : timers_) timer_host_.killTimer(qt_id);
         timers_.clear();
         for (auto& [id, window] : windows_) window->detach();
         windows_.clear();
@@ -119,80 +166,80 @@ public:
 
     std::int64_t now_ms() override { return clock_.elapsed(); }
 
+    // Timers are Qt's own timer ids on one object: no timer object is made per tick or per paint.
     TimerId start_timer(int period_ms, bool repeating) override {
+        const int qt_id = timer_host_.startTimer(std::max(period_ms, 0), Qt::PreciseTimer);
+        if (qt_id == 0) return 0;
         const TimerId id = next_timer_++;
-        auto timer = std::make_unique<QTimer>();
-        timer->setTimerType(Qt::PreciseTimer);
-        timer->setSingleShot(!repeating);
-        timer->setInterval(std::max(period_ms, 0));
-        QObject::connect(timer.get(), &QTimer::timeout, [this, id, repeating] {
-            if (!repeating) stop_timer(id);
-            if (sink_) sink_->on_timer(id);
-        });
-        timer->start();
-        timers_.emplace(id, std::move(timer));
+        timers_.emplace(qt_id, Timer{id, repeating});
+        timer_ids_.emplace(id, qt_id);
         return id;
     }
 
     void stop_timer(TimerId timer) override {
-        const auto it = timers_.find(timer);
-        if (it == timers_.end()) return;
-        it->second->stop();
-        it->second.release()->deleteLater();  // it may be the timer whose signal is running
-        timers_.erase(it);
+        const auto it = timer_ids_.find(timer);
+        if (it == timer_ids_.end()) return;
+        timer_host_.killTimer(it->second);
+        timers_.erase(it->second);
+        timer_ids_.erase(it);
     }
 
     WindowId create_window(const WindowOptions& options) override {
+        if (!server_.ready()) return 0;
         const WindowId id = next_window_++;
-        windows_.emplace(id, std::make_unique<DesktopWindow>(&sink_, id, options));
+        auto window = std::make_shared<x11::Window>(server_, &sink_, id, options);
+        window->on_realised([this, id](x11::Window& w) {
+            if (const auto it = windows_.find(id); it != windows_.end()) by_xid_.emplace(w.xid(), it->second);
+        });
+        windows_.emplace(id, std::move(window));
         return id;
     }
 
     void destroy_window(WindowId window) override {
         const auto it = windows_.find(window);
         if (it == windows_.end()) return;
-        DesktopWindow* w = it->second.release();
+        // An event of the window may be running: the object lives on until that returns.
+        it->second->detach();
+        by_xid_.erase(it->second->xid());
         windows_.erase(it);
-        w->detach();
-        w->hide();
-        w->deleteLater();  // the runtime may destroy a window from inside one of its own events
     }
 
     void set_visible(WindowId window, bool visible) override {
-        if (DesktopWindow* w = find(window)) w->setVisible(visible);
+        if (x11::Window* w = find(window)) w->set_visible(visible);
     }
 
     void move_window(WindowId window, int x, int y) override {
-        if (DesktopWindow* w = find(window)) w->move_to(x, y);
+        if (x11::Window* w = find(window)) w->move_to(x, y);
     }
 
     std::pair<int, int> window_origin(WindowId window) override {
-        DesktopWindow* w = find(window);
+        x11::Window* w = find(window);
         if (w == nullptr) return {0, 0};
-        const std::optional<QPoint> origin = w->isVisible() ? x11::origin_on_screen(w->winId()) : std::nullopt;
-        const QPoint p = origin ? *origin : w->pos();
-        return {p.x(), p.y()};
+        const std::optional<QPoint> origin = w->visible() ? x11::origin_on_screen(w->xid()) : std::nullopt;
+        return origin ? std::pair{origin->x(), origin->y()} : std::pair{w->x(), w->y()};
     }
 
     void resize_window(WindowId window, int w, int h) override {
-        if (DesktopWindow* win = find(window)) win->resize_to(w, h);
+        if (x11::Window* win = find(window)) win->resize_to(w, h);
     }
 
     void set_top_most(WindowId window, bool top_most) override {
-        if (DesktopWindow* w = find(window)) w->set_top_most(top_most);
+        if (x11::Window* w = find(window)) w->set_top_most(top_most);
     }
 
     void set_shape(WindowId window, const std::vector<Rect>& rects, bool whole) override {
-        if (DesktopWindow* w = find(window)) w->set_shape(rects, whole);
+        if (x11::Window* w = find(window)) w->set_shape(rects, whole);
     }
 
     void present(WindowId window, const Argb* pixels, int stride, const Rect& area) override {
-        if (DesktopWindow* w = find(window)) w->present(pixels, stride, area);
+        if (x11::Window* w = find(window)) w->present(pixels, stride, area);
     }
 
     void begin_move(WindowId window, int x, int y) override {
-        if (DesktopWindow* w = find(window)) w->begin_move(x, y);
+        if (x11::Window* w = find(window)) w->begin_move(x, y);
     }
+
+    bool composited() override { return server_.composited(); }
 
     Rect primary_screen() override {
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -277,18 +324,55 @@ public:
     }
 
 private:
-    DesktopWindow* find(WindowId window) {
+    struct Timer {
+        TimerId id;
+        bool repeating;
+    };
+
+    x11::Window* find(WindowId window) {
         const auto it = windows_.find(window);
         return it == windows_.end() ? nullptr : it->second.get();
     }
 
+    void fire(int qt_id) {
+        const auto it = timers_.find(qt_id);
+        if (it == timers_.end()) return;
+        const Timer timer = it->second;
+        if (!timer.repeating) stop_timer(timer.id);
+        if (sink_) sink_->on_timer(timer.id);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !server_.ready()) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (server_.take_selection_event(event)) {
+            for (auto& [id, window] : windows_) window->compositing_changed();
+            return false;
+        }
+        const auto it = by_xid_.find(window_of(event, shm_completion_));
+        if (it == by_xid_.end()) return false;
+        // The program's windows take no input while an application-modal box is up.
+        const std::shared_ptr<x11::Window> window = it->second;
+        window->handle(event, QApplication::activeModalWidget() != nullptr);
+        return true;
+    }
+
+    static inline int argc_ = 1;
+    static inline char program_name_[] = "desktop-companion";
+    static inline char* argv_[] = {program_name_, nullptr};
+
     QApplication app_;
+    x11::Server server_;
+    TimerHost timer_host_{[this](int qt_id) { fire(qt_id); }};
+    std::uint8_t shm_completion_ = 0;
     QElapsedTimer clock_;
     Sink* sink_ = nullptr;
     TimerId next_timer_ = 1;
     WindowId next_window_ = 1;
-    std::map<TimerId, std::unique_ptr<QTimer>> timers_;
-    std::map<WindowId, std::unique_ptr<DesktopWindow>> windows_;
+    std::map<int, Timer> timers_;  // by Qt's timer id
+    std::map<TimerId, int> timer_ids_;
+    std::map<WindowId, std::shared_ptr<x11::Window>> windows_;
+    std::map<xcb_window_t, std::shared_ptr<x11::Window>> by_xid_;
 };
 
 bool env_set(const char* name) { return !qEnvironmentVariableIsEmpty(name); }
@@ -303,23 +387,22 @@ bool x_display_reachable() {
 
 }  // namespace
 
-std::unique_ptr<Desktop> make_desktop(int& argc, char** argv) {
-    if (!env_set("QT_QPA_PLATFORM")) {
-        if (!env_set("DISPLAY")) {
-            std::fputs("This program needs an X11 desktop (or XWayland): DISPLAY is not set.\n", stderr);
-            return nullptr;
-        }
-        // On a Wayland session this picks XWayland, where windows can place themselves and stay on top.
-        qputenv("QT_QPA_PLATFORM", "xcb");
+std::unique_ptr<Desktop> make_desktop(int&, char**) {
+    // Always X11: on a Wayland session this is XWayland, where windows can place themselves and stay
+    // on top, whatever QT_QPA_PLATFORM asks for.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!env_set("DISPLAY")) {
+        std::fputs("This program needs an X11 desktop (or XWayland): DISPLAY is not set.\n", stderr);
+        return nullptr;
     }
-    if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !x_display_reachable()) {
+    if (!x_display_reachable()) {
         std::fprintf(stderr, "This program needs an X11 desktop (or XWayland): cannot open the display \"%s\".\n",
                      qgetenv("DISPLAY").constData());
         return nullptr;
     }
     // The runtime works in screen pixels: one window pixel is one screen pixel.
     if (!env_set("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    return std::make_unique<QtDesktop>(argc, argv);
+    return std::make_unique<QtDesktop>();
 }
 
 }  // namespace platform::qt

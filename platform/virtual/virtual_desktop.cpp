@@ -245,12 +245,17 @@ WindowId VirtualDesktop::window_at(int sx, int sy) const {
     return best;
 }
 
-Argb VirtualDesktop::screen_pixel(int sx, int sy) const {
-    WindowId id = window_at(sx, sy);
-    if (id == 0) return kBackground;
-    const Window& w = windows_.at(id);
-    return w.pixels[static_cast<size_t>(sy - w.rect.y) * w.rect.w + (sx - w.rect.x)];
+std::vector<const VirtualDesktop::Window*> VirtualDesktop::stack(bool with_just_hidden) const {
+    std::vector<const Window*> windows;
+    for (const auto& [id, win] : windows_)
+        if (win.visible || (with_just_hidden && win.hidden_at == now_)) windows.push_back(&win);
+    std::sort(windows.begin(), windows.end(), [](const Window* a, const Window* b) {
+        return std::pair{a->top_most, a->raised} < std::pair{b->top_most, b->raised};
+    });
+    return windows;
 }
+
+Argb VirtualDesktop::screen_pixel(int sx, int sy) const { return compose(stack(false), {sx, sy, 1, 1})[0]; }
 
 const VirtualDesktop::Window* VirtualDesktop::window(WindowId id) const {
     auto it = windows_.find(id);
@@ -263,34 +268,42 @@ std::vector<WindowId> VirtualDesktop::windows() const {
     return ids;
 }
 
-std::vector<Argb> VirtualDesktop::grab_screen(const Rect& area) {
+std::vector<Argb> VirtualDesktop::compose(const std::vector<const Window*>& windows, const Rect& area) const {
     const int w = std::max(area.w, 0), h = std::max(area.h, 0);
     std::vector<Argb> out(static_cast<size_t>(w) * static_cast<size_t>(h), kBackground);
-    // Windows from the bottom of the stack up, each through its shape.
-    std::vector<const Window*> stack;
-    for (const auto& [id, win] : windows_)
-        if (win.visible || (stale_grabs && win.hidden_at == now_)) stack.push_back(&win);
-    std::sort(stack.begin(), stack.end(), [](const Window* a, const Window* b) {
-        return std::pair{a->top_most, a->raised} < std::pair{b->top_most, b->raised};
-    });
-    auto copy = [&](const Window& win, Rect r) {  // r in window coordinates
+    auto draw = [&](const Window& win, Rect r) {  // r in window coordinates
         int x0 = std::max({r.x, area.x - win.rect.x, 0}), y0 = std::max({r.y, area.y - win.rect.y, 0});
         int x1 = std::min({r.right(), area.right() - win.rect.x, win.rect.w});
         int y1 = std::min({r.bottom(), area.bottom() - win.rect.y, win.rect.h});
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                out[static_cast<size_t>(y + win.rect.y - area.y) * w + (x + win.rect.x - area.x)] =
-                    win.pixels[static_cast<size_t>(y) * win.rect.w + x];
+            for (int x = x0; x < x1; ++x) {
+                const Argb p = win.pixels[static_cast<size_t>(y) * win.rect.w + x];
+                Argb& under = out[static_cast<size_t>(y + win.rect.y - area.y) * w + (x + win.rect.x - area.x)];
+                if (!compositing) {
+                    under = p | 0xFF000000u;  // alpha counts for nothing
+                    continue;
+                }
+                const std::uint32_t a = p >> 24;
+                Argb blended = 0xFF000000u;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const std::uint32_t top = (p >> shift) & 0xFF, low = (under >> shift) & 0xFF;
+                    blended |= ((top * a + low * (255 - a) + 127) / 255) << shift;
+                }
+                under = blended;
+            }
     };
-    for (const Window* win : stack) {
-        if (!win->shaped) {
-            copy(*win, {0, 0, win->rect.w, win->rect.h});
+    for (const Window* win : windows) {
+        // Under a compositor the shape cuts only the input; the pixels' alpha decides what shows.
+        if (!win->shaped || compositing) {
+            draw(*win, {0, 0, win->rect.w, win->rect.h});
         } else {
-            for (const Rect& r : win->shape) copy(*win, r);
+            for (const Rect& r : win->shape) draw(*win, r);
         }
     }
     return out;
 }
+
+std::vector<Argb> VirtualDesktop::grab_screen(const Rect& area) { return compose(stack(stale_grabs), area); }
 
 void VirtualDesktop::deliver(WindowId w, const Input& input) {
     // An application-modal box takes the program's input: its windows get none while it is up.

@@ -35,6 +35,7 @@ struct Balloon::Shown {
     markup::Document document;
     std::unique_ptr<platform::MarkupLayout> layout;
     markup::BalloonPlacement placement;
+    bool composited = false;
     std::vector<platform::Argb> beneath;
     int hovered = -1;
 };
@@ -96,9 +97,13 @@ bool Balloon::show(std::int32_t x, std::int32_t y, const Text& text, int, bool a
     int body_w = shown->layout->width() + 2 * markup::kPadding;
     int body_h = shown->layout->height() + 2 * markup::kPadding;
     shown->placement = markup::place_balloon(x, y, body_w, body_h, d.virtual_screen());
-    // What lies beneath, for the see-through blend, is taken before the balloon appears.
-    shown->beneath = d.grab_screen(shown->placement.window);
-    patch_beneath(shown->placement.window, shown->beneath);
+    // A compositor blends the balloon over what lies beneath by its alpha. Without one, what lies
+    // beneath is taken before the balloon appears, for the see-through blend.
+    shown->composited = d.composited();
+    if (!shown->composited) {
+        shown->beneath = d.grab_screen(shown->placement.window);
+        patch_beneath(shown->placement.window, shown->beneath);
+    }
     current_ = std::move(shown);
     render();
     d.set_visible(window_, true);
@@ -115,7 +120,10 @@ bool Balloon::show(std::int32_t x, std::int32_t y, const Text& text, int, bool a
 void Balloon::render() {
     platform::Desktop& d = runtime().desktop;
     const auto& p = current_->placement;
-    markup::BalloonImage image = markup::render_balloon(p, fill_, border_, current_->layout.get(), current_->beneath);
+    markup::BalloonImage image =
+        current_->composited
+            ? markup::render_translucent_balloon(p, fill_, border_, current_->layout.get())
+            : markup::render_balloon(p, fill_, border_, current_->layout.get(), current_->beneath);
     d.move_window(window_, p.window.x, p.window.y);
     d.resize_window(window_, p.window.w, p.window.h);
     d.set_shape(window_, image.shape, false);

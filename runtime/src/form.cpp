@@ -111,14 +111,18 @@ void Form::paint_now() {
 
 void Form::update_shape(const platform::Rect& area) {
     std::optional<std::uint32_t> keyed = (ex_style_ & kLayered) ? colour_key_ : std::nullopt;
+    const int stride = rect_.w;
     if (!keyed) {
+        for (int y = area.y; y < area.bottom(); ++y) {
+            std::uint32_t* row = &pixels_[static_cast<size_t>(y) * stride];
+            for (int x = area.x; x < area.right(); ++x) row[x] |= 0xFF000000u;
+        }
         if (shaped_) runtime().desktop.set_shape(window_, {}, true);
         shaped_ = false;
         shape_.clear();
         return;
     }
     const std::uint32_t key = *keyed;
-    const int stride = rect_.w;
     const int x0 = area.x, x1 = area.right();
     std::vector<platform::Rect> next;
     // Spans that touch are one span.
@@ -128,18 +132,19 @@ void Form::update_shape(const platform::Rect& area) {
         else
             next.push_back({from, y, to - from, 1});
     };
-    // Only the changed columns are scanned again; the spans beside them are kept.
+    // Only the changed columns are scanned again; the spans beside them are kept. Key pixels get
+    // alpha 0, so that a compositor shows what lies beneath them; all others are opaque.
     for (int y = area.y; y < area.bottom(); ++y) {
         auto& spans = row_spans_[static_cast<size_t>(y)];
         next.clear();
         for (const auto& span : spans)
             if (span.x < x0) append(span.x, std::min(span.right(), x0), y);
-        const std::uint32_t* row = &pixels_[static_cast<size_t>(y) * stride];
+        std::uint32_t* row = &pixels_[static_cast<size_t>(y) * stride];
         int x = x0;
         while (x < x1) {
-            while (x < x1 && (row[x] & 0xFFFFFF) == key) ++x;
+            for (; x < x1 && (row[x] & 0xFFFFFF) == key; ++x) row[x] &= 0x00FFFFFFu;
             int start = x;
-            while (x < x1 && (row[x] & 0xFFFFFF) != key) ++x;
+            for (; x < x1 && (row[x] & 0xFFFFFF) != key; ++x) row[x] |= 0xFF000000u;
             if (x > start) append(start, x, y);
         }
         for (const auto& span : spans)

@@ -6,6 +6,8 @@
 source "$(dirname "$0")/lib.sh"
 probe=$1
 
+start_desktop --no-wm
+
 bin=$DESKTOP_WORK/bin
 data=$DESKTOP_WORK/data
 mkdir -p "$bin" "$data/applications/vendor"
@@ -28,7 +30,7 @@ DESKTOP
 
 address='http://example.com/a b?x=1&y=$(id)'
 run_probe() { # [MS]: how long the probe lives after opening the address
-    env -u DISPLAY QT_QPA_PLATFORM=offscreen PATH="$bin:$PATH" XDG_DATA_HOME="$data" XDG_DATA_DIRS=/nonexistent \
+    env PATH="$bin:$PATH" XDG_DATA_HOME="$data" XDG_DATA_DIRS=/nonexistent \
         timeout --kill-after=2 20 "$probe" --open "$address" "${1:-2000}" >"$DESKTOP_WORK/probe.out" 2>"$DESKTOP_WORK/probe.err" ||
         fail "the probe failed: $(cat "$DESKTOP_WORK/probe.err")"
     grep -qx 'open_url 1' "$DESKTOP_WORK/probe.out" || fail "open_url did not start xdg-open"
@@ -68,6 +70,6 @@ gap=$(awk '$1 == "beat" { if ($2 - last > gap) gap = $2 - last; last = $2 } END 
 
 # Without xdg-open at all, open_url reports failure.
 rm "$bin/xdg-open"
-env -u DISPLAY QT_QPA_PLATFORM=offscreen PATH="$bin" "$(command -v timeout)" --kill-after=2 20 "$probe" --open "$address" \
+env PATH="$bin" "$(command -v timeout)" --kill-after=2 20 "$probe" --open "$address" \
     >"$DESKTOP_WORK/probe.out" 2>/dev/null || fail "the probe failed without xdg-open"
 grep -qx 'open_url 0' "$DESKTOP_WORK/probe.out" || fail "open_url reported success without xdg-open"

@@ -24,7 +24,9 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// Pixels handed to the desktop are 0xAARRGGBB; windows are opaque unless a shape cuts them.
+// Pixels handed to the desktop are 0xAARRGGBB, not premultiplied. Where the desktop is composited
+// (Desktop::composited) a window shows its pixels blended by their alpha over what lies beneath;
+// elsewhere alpha is ignored and windows are opaque unless a shape cuts them.
 using Argb = std::uint32_t;
 
 using WindowId = std::uint32_t;  // 0 names no window
@@ -122,7 +124,8 @@ public:
     virtual std::pair<int, int> window_origin(WindowId window) = 0;
     virtual void resize_window(WindowId window, int w, int h) = 0;
     virtual void set_top_most(WindowId window, bool top_most) = 0;
-    // The window's visible and clickable area as rectangles in window coordinates; whole = no shape.
+    // The window's clickable area as rectangles in window coordinates; whole = no shape. Where the
+    // desktop is not composited it is also the visible area.
     virtual void set_shape(WindowId window, const std::vector<Rect>& rects, bool whole) = 0;
     // The window's pixels changed inside area: pixels holds the whole window, stride in pixels.
     virtual void present(WindowId window, const Argb* pixels, int stride, const Rect& area) = 0;
@@ -133,6 +136,9 @@ public:
 
     virtual Rect primary_screen() = 0;
     virtual Rect virtual_screen() = 0;
+    // Whether a compositing manager shows the windows' alpha now; it may come and go while the
+    // program runs.
+    virtual bool composited() = 0;
     // What the screen shows under the rectangle, row by row; opaque 0xFFRRGGBB.
     virtual std::vector<Argb> grab_screen(const Rect& area) = 0;
 

@@ -179,9 +179,11 @@ BalloonPlacement place_balloon(int x, int y, int body_w, int body_h, const platf
     return p;
 }
 
-BalloonImage render_balloon(const BalloonPlacement& placement, std::uint32_t fill_bgr,
-                            std::uint32_t border_bgr, const platform::MarkupLayout* text,
-                            const std::vector<platform::Argb>& beneath) {
+namespace {
+
+// beneath is null for pixels that carry the see-through as their alpha.
+BalloonImage render(const BalloonPlacement& placement, std::uint32_t fill_bgr, std::uint32_t border_bgr,
+                    const platform::MarkupLayout* text, const std::vector<platform::Argb>* beneath) {
     const int w = placement.window.w;
     const int h = placement.window.h;
     BalloonImage image;
@@ -223,11 +225,28 @@ BalloonImage render_balloon(const BalloonPlacement& placement, std::uint32_t fil
     const std::vector<int> cover = box_sum(moved, w, h, kBlurRadius);
     const double full = kShadowBlur * kShadowBlur;
 
-    const bool has_beneath = beneath.size() == count;
     image.pixels.resize(count);
     std::vector<bool> visible(count);
+    if (!beneath) {
+        const platform::Argb opacity = static_cast<platform::Argb>(std::lround(255 * kOpacity)) << 24;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (inside[i]) {
+                image.pixels[i] = opacity | (layer[i] & 0xFFFFFFu);
+                visible[i] = true;
+            } else if (cover[i] > 0) {
+                const double alpha = 255 * kOpacity * kShadowDarkness * cover[i] / full;
+                image.pixels[i] = static_cast<platform::Argb>(std::lround(alpha)) << 24;
+                visible[i] = true;
+            } else {
+                image.pixels[i] = 0;
+            }
+        }
+        image.shape = row_spans(visible, w, h);
+        return image;
+    }
+    const bool has_beneath = beneath->size() == count;
     for (std::size_t i = 0; i < count; ++i) {
-        platform::Argb under = has_beneath ? (beneath[i] | 0xFF000000u) : 0xFFFFFFFFu;
+        platform::Argb under = has_beneath ? ((*beneath)[i] | 0xFF000000u) : 0xFFFFFFFFu;
         if (inside[i]) {
             image.pixels[i] = mix(layer[i], under, kOpacity);
             visible[i] = true;
@@ -240,6 +259,18 @@ BalloonImage render_balloon(const BalloonPlacement& placement, std::uint32_t fil
     }
     image.shape = row_spans(visible, w, h);
     return image;
+}
+
+}  // namespace
+
+BalloonImage render_balloon(const BalloonPlacement& placement, std::uint32_t fill_bgr, std::uint32_t border_bgr,
+                            const platform::MarkupLayout* text, const std::vector<platform::Argb>& beneath) {
+    return render(placement, fill_bgr, border_bgr, text, &beneath);
+}
+
+BalloonImage render_translucent_balloon(const BalloonPlacement& placement, std::uint32_t fill_bgr,
+                                        std::uint32_t border_bgr, const platform::MarkupLayout* text) {
+    return render(placement, fill_bgr, border_bgr, text, nullptr);
 }
 
 }  // namespace markup

@@ -59,6 +59,9 @@ public:
     bool stale_grabs = false;
     // Whether timer wake-ups are recorded (timer_wakeups); off for long runs.
     bool record_wakeups = false;
+    // Whether a compositing manager runs: windows then show through their pixels' alpha, and shapes
+    // cut only where input goes; without one, shapes cut what shows and alpha is ignored.
+    bool compositing = false;
     // Windows that fail to be created: the n-th create_window call (1-based) returns 0.
     int fail_window_creation_at = 0;
     // How late a timer may fire, as a real desktop's timers do: each firing comes 0 to this many
@@ -112,6 +115,7 @@ public:
     void set_shape(WindowId window, const std::vector<Rect>& rects, bool whole) override;
     void present(WindowId window, const Argb* pixels, int stride, const Rect& area) override;
     void begin_move(WindowId window, int x, int y) override;
+    bool composited() override { return compositing; }
     Rect primary_screen() override { return screen_; }
     Rect virtual_screen() override { return screen_; }
     std::vector<Argb> grab_screen(const Rect& area) override;
@@ -139,6 +143,10 @@ private:
     void track_pointer(int sx, int sy);
     void check_quit();
     bool in_shape(const Window& w, int sx, int sy) const;
+    // Visible windows (and those just hidden, when grabs are stale), bottom of the stack first.
+    std::vector<const Window*> stack(bool with_just_hidden) const;
+    // What the screen shows under the rectangle, from the given stack.
+    std::vector<Argb> compose(const std::vector<const Window*>& windows, const Rect& area) const;
 
     Sink* sink_ = nullptr;
     Rect screen_;

@@ -47,4 +47,9 @@ BalloonImage render_balloon(const BalloonPlacement& placement, std::uint32_t fil
                             std::uint32_t border_bgr, const platform::MarkupLayout* text,
                             const std::vector<platform::Argb>& beneath);
 
+// The same balloon for a composited desktop: the see-through is the pixels' own alpha (the body
+// 90 % opaque, the shadow black of the blur's strength), pixels outside the balloon fully transparent.
+BalloonImage render_translucent_balloon(const BalloonPlacement& placement, std::uint32_t fill_bgr,
+                                        std::uint32_t border_bgr, const platform::MarkupLayout* text);
+
 }  // namespace markup
