@@ -14,6 +14,12 @@ cmake --build build-fuzz --parallel 6 --target "${targets[@]}"
 ctest --test-dir build-fuzz --output-on-failure --parallel 3 -R '^fuzz_' --timeout $((seconds + 600))
 
 echo "== coverage of the corpora"
+# llvm-cov and llvm-profdata come with the llvm package, or versioned beside clang.
+PATH="$PATH:$(ls -d /usr/lib/llvm-*/bin 2>/dev/null | sort -V | tail -n 1)"
+if ! command -v llvm-profdata >/dev/null || ! command -v llvm-cov >/dev/null; then
+  echo "llvm-profdata and llvm-cov not found (Debian package llvm): no coverage report"
+  exit 0
+fi
 coverage="-fprofile-instr-generate -fcoverage-mapping"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz-cov -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPANION_FUZZ=ON \
   -DCOMPANION_QT=OFF -DCMAKE_C_FLAGS="$coverage" -DCMAKE_CXX_FLAGS="$coverage" \
