@@ -158,6 +158,21 @@ Bytes jpeg(int width, int height, const std::vector<std::uint32_t>& rgb) {
 
 Bytes dib(const BmpSpec& s) {
     Bytes b;
+    if (s.header_size == 12) {
+        // OS/2 1.x: 16-bit sides and 3-byte palette entries.
+        put32(b, 12);
+        put16(b, std::uint32_t(s.width));
+        put16(b, std::uint32_t(s.height));
+        put16(b, 1);
+        put16(b, std::uint32_t(s.bpp));
+        for (std::uint32_t c : s.palette) {
+            b.push_back(std::uint8_t(c));
+            b.push_back(std::uint8_t(c >> 8));
+            b.push_back(std::uint8_t(c >> 16));
+        }
+        b.insert(b.end(), s.rows.begin(), s.rows.end());
+        return b;
+    }
     put32(b, s.header_size);
     put32(b, std::uint32_t(s.width));
     put32(b, std::uint32_t(s.height));

@@ -47,11 +47,11 @@ Bytes jpeg(int width, int height, const std::vector<std::uint32_t>& rgb);
 struct BmpSpec {
     int width = 0, height = 0;  // height < 0: rows stored top-down
     int bpp = 24;
-    std::uint32_t compression = 0;  // 0 plain, 3 bit fields
-    std::uint32_t header_size = 40;
+    std::uint32_t compression = 0;  // 0 plain, 1 RLE8, 2 RLE4, 3 bit fields
+    std::uint32_t header_size = 40;  // 12: an OS/2 1.x header with 3-byte palette entries
     std::vector<std::uint32_t> masks;    // red, green, blue, for bit fields
     std::vector<std::uint32_t> palette;  // 0xRRGGBB
-    Bytes rows;                          // padded rows in file order
+    Bytes rows;                          // padded rows in file order, or the RLE stream
 };
 // The info header, masks, palette and rows, without a file header: what an icon entry holds.
 Bytes dib(const BmpSpec& spec);
