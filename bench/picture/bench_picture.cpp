@@ -246,7 +246,7 @@ BENCHMARK(BM_GiflibSlurpLongGif)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // A 200 x 200 frame with a mix of opaque, half-transparent and undrawn pixels and a key colour,
 // drawn into a 700 x 500 window buffer.
-void draw_benchmark(benchmark::State& state, bool with_transparency) {
+void draw_benchmark(benchmark::State& state, bool with_transparency, int flip = 0) {
     picture::Picture pic;
     pic.width = 200;
     pic.height = 200;
@@ -261,11 +261,15 @@ void draw_benchmark(benchmark::State& state, bool with_transparency) {
             const std::uint32_t colour = (x + y) % 37 == 0 ? 0xFFFFFF : 0x102030u * ((x ^ y) & 7);
             frame.pixels.push_back(picture::make_pixel(colour, t));
         }
+    frame.change = {0, 0, 200, 200};
     pic.frames.push_back(frame);
+    const auto shared = std::make_shared<const picture::Picture>(pic);
+    const picture::DisplayedPtr shown = picture::make_displayed(shared, flip, 1000);
+    const picture::FrameCanvas canvas(shared);
     std::vector<std::uint32_t> buffer(700 * 500, 0xFFFFFFFFu);
     const picture::Target target{buffer.data(), 700, 500, 700};
     for (auto _ : state) {
-        picture::draw_frame(target, {0, 0, 700, 500}, pic, pic.frames[0], 250, 150, 0);
+        picture::draw_frame(target, {0, 0, 700, 500}, *shown, canvas, 250, 150, 0);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * 200 * 200);
@@ -280,6 +284,11 @@ void BM_DrawOpaqueFrame(benchmark::State& state) {
     draw_benchmark(state, false);
 }
 BENCHMARK(BM_DrawOpaqueFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawMirroredOpaqueFrame(benchmark::State& state) {
+    draw_benchmark(state, false, 1);
+}
+BENCHMARK(BM_DrawMirroredOpaqueFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

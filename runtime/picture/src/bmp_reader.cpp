@@ -99,7 +99,7 @@ std::unique_ptr<Picture> read_dib(const std::uint8_t* data, std::size_t size,
     if (icon) raw_height /= 2;
     const bool top_down = raw_height < 0;
     const std::int64_t height = top_down ? -raw_height : raw_height;
-    if (!within_limits(raw_width, height, 1)) return nullptr;
+    if (!within_limits(raw_width, height)) return nullptr;
     const int w = int(raw_width);
     const int h = int(height);
 

@@ -46,6 +46,18 @@ void put32(Bytes& b, std::uint32_t v) {
 
 }  // namespace
 
+GifImage image(int left, int top, int w, int h, std::vector<std::uint8_t> indices,
+               std::optional<GifControl> control) {
+    GifImage im;
+    im.left = left;
+    im.top = top;
+    im.width = w;
+    im.height = h;
+    im.indices = std::move(indices);
+    im.control = control;
+    return im;
+}
+
 Bytes gif(int width, int height, const std::vector<std::uint32_t>& global_colours,
           const std::vector<GifImage>& images, bool trailer) {
     Bytes out;
@@ -221,6 +233,21 @@ Bytes icon(int type, const std::vector<IconEntry>& entries) {
     }
     for (const IconEntry& e : entries) b.insert(b.end(), e.image.begin(), e.image.end());
     return b;
+}
+
+picture::PicturePtr whole_frames(picture::Picture pic) {
+    for (picture::Frame& f : pic.frames) f.change = {0, 0, pic.width, pic.height};
+    return std::make_shared<const picture::Picture>(std::move(pic));
+}
+
+void draw(const picture::Target& target, const picture::ClipRect& clip,
+          const picture::PicturePtr& pic, int frame, std::int64_t left, std::int64_t top,
+          int opacity, int flip, int zoom) {
+    const picture::DisplayedPtr shown = picture::make_displayed(pic, flip, zoom);
+    if (!shown) return;
+    picture::FrameCanvas canvas(pic);
+    canvas.show(frame);
+    picture::draw_frame(target, clip, *shown, canvas, left, top, opacity);
 }
 
 }  // namespace fixtures

@@ -32,7 +32,7 @@ void expect_single_frame(const picture::PicturePtr& pic, int w, int h,
     EXPECT_EQ(pic->frames[0].delay_ms, 0);
     EXPECT_TRUE(pic->frames[0].has_key);
     EXPECT_EQ(pic->frames[0].key_colour, picture::colour_of(pixels[0]));
-    EXPECT_EQ(pic->frames[0].pixels, pixels);
+    EXPECT_EQ(picture::frame_pixels(*pic, 0), pixels);
 }
 
 TEST(PngDecode, KindsOfPngBecomeColourAndTransparency) {
@@ -139,7 +139,7 @@ TEST(JpegDecode, GivesOpaquePixelsCloseToTheColoursWritten) {
     ASSERT_EQ(pic->height, 8);
     ASSERT_EQ(pic->frames.size(), 1u);
     for (std::size_t i = 0; i < rgb.size(); ++i) {
-        const Pixel p = pic->frames[0].pixels[i];
+        const Pixel p = picture::frame_pixels(*pic, 0)[i];
         EXPECT_EQ(picture::transparency_of(p), 0u);
         for (int shift : {0, 8, 16})
             EXPECT_NEAR(int((p >> shift) & 0xFF), int((rgb[i] >> shift) & 0xFF), 4) << i;
