@@ -62,27 +62,6 @@ bool skip_sub_blocks(GifFileType* gif) {
     return true;
 }
 
-// Reads an image's colour indices, width * height of them, rows in display order.
-bool read_indices(GifFileType* gif, std::vector<std::uint8_t>& indices, int w, int h) {
-    indices.resize(std::size_t(w) * std::size_t(h));
-    if (indices.empty()) {
-        // No pixels to decode: only the data blocks are passed over.
-        int code_size = 0;
-        GifByteType* block = nullptr;
-        if (DGifGetCode(gif, &code_size, &block) == GIF_ERROR) return false;
-        while (block != nullptr)
-            if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return false;
-        return true;
-    }
-    if (!gif->Image.Interlace) return DGifGetLine(gif, indices.data(), w * h) == GIF_OK;
-    static constexpr int kStart[4] = {0, 4, 2, 1};
-    static constexpr int kStep[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass)
-        for (int y = kStart[pass]; y < h; y += kStep[pass])
-            if (DGifGetLine(gif, indices.data() + std::size_t(y) * w, w) == GIF_ERROR) return false;
-    return true;
-}
-
 // Builds the frames on a canvas of T: codes (std::uint8_t) or pixels.
 template <typename T>
 class Composer {
@@ -136,42 +115,44 @@ public:
         restore_pending_ = true;
     }
 
-    // Draws the image's indices over the area r of the canvas; entries of the transparent colour
-    // leave the canvas pixel. The usual single transparent entry is passed over eight at a time,
-    // since most of an animation frame is often transparent. False when the colour table is full.
-    // A global map stays for the whole file, so what was built for it can be used again.
-    bool draw(const GifImageDesc& d, const Rect& r, const std::uint8_t* indices,
-              const ColorMapObject* map, bool global_map, const Control& control) {
-        if (r.w == 0) return true;
-        if (!prepare(d, r, indices, map, global_map, control)) return false;
-        const int sx = r.x - d.Left;
-        const int sy = r.y - d.Top;
-        const std::uint64_t run =
-            skipped_ == 1 ? 0x0101010101010101ull * std::uint64_t(skipped_index_) : 0;
+    enum class Drawn { kDone, kCut, kTableFull };
+
+    // Reads the image's rows and draws each over the area r of the canvas as it comes, in display
+    // order; entries of the transparent colour leave the canvas pixel. The usual single
+    // transparent entry is passed over eight at a time, since most of an animation frame is often
+    // transparent. A global map stays for the whole file, so what was built for it is used again.
+    Drawn draw(GifFileType* gif, const GifImageDesc& d, const Rect& r, const ColorMapObject* map,
+               bool global_map, const Control& control) {
+        if (d.Width <= 0 || d.Height <= 0) {
+            // No pixels to decode: only the data blocks are passed over.
+            int code_size = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetCode(gif, &code_size, &block) == GIF_ERROR) return Drawn::kCut;
+            while (block != nullptr)
+                if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return Drawn::kCut;
+            return Drawn::kDone;
+        }
+        prepare(map, global_map, control);
+        line_.resize(std::size_t(d.Width));
         // Local copies: the canvas's bytes could alias the members, which would then be read
         // again for every pixel.
         T code[256];
         bool skip[256];
         std::copy_n(code_, 256, code);
         std::copy_n(skip_, 256, skip);
-        for (int y = 0; y < r.h; ++y) {
-            const std::uint8_t* src = indices + std::size_t(sy + y) * d.Width + sx;
-            T* dst = row(r.y + y) + r.x;
-            if (skipped_ == 0) {
-                for (int x = 0; x < r.w; ++x) dst[x] = code[src[x]];
-                continue;
+        static constexpr int kStart[4] = {0, 4, 2, 1};
+        static constexpr int kStep[4] = {8, 8, 4, 2};
+        const int passes = d.Interlace ? 4 : 1;
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1) {
+                if (DGifGetLine(gif, line_.data(), d.Width) == GIF_ERROR) return Drawn::kCut;
+                const int canvas_y = d.Top + y;
+                if (r.w == 0 || canvas_y < r.y || canvas_y >= r.y + r.h) continue;
+                const std::uint8_t* src = line_.data() + (r.x - d.Left);
+                if (!complete_ && !assign_codes(src, r.w, code)) return Drawn::kTableFull;
+                draw_row(src, row(canvas_y) + r.x, r.w, code, skip);
             }
-            int x = 0;
-            if (skipped_ == 1)
-                for (; x + 8 <= r.w; x += 8) {
-                    std::uint64_t eight;
-                    std::memcpy(&eight, src + x, 8);
-                    if (eight == run) continue;
-                    for (int k = x; k < x + 8; ++k) dst[k] = skip[src[k]] ? dst[k] : code[src[k]];
-                }
-            for (; x < r.w; ++x) dst[x] = skip[src[x]] ? dst[x] : code[src[x]];
-        }
-        return true;
+        return Drawn::kDone;
     }
 
     // The frame the canvas shows now, as its change over the frame before. False when the
@@ -234,55 +215,88 @@ private:
         return {x0, y0, x1 - x0, y1 - y0};
     }
 
+    void draw_row(const std::uint8_t* src, T* dst, int n, const T* code, const bool* skip) const {
+        if (skipped_ == 0) {
+            for (int x = 0; x < n; ++x) dst[x] = code[src[x]];
+            return;
+        }
+        const std::uint64_t run =
+            skipped_ == 1 ? 0x0101010101010101ull * std::uint64_t(skipped_index_) : 0;
+        int x = 0;
+        if (skipped_ == 1)
+            for (; x + 8 <= n; x += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, src + x, 8);
+                if (eight == run) continue;
+                // No byte of the eight is the transparent index: all are drawn.
+                const std::uint64_t v = eight ^ run;
+                if (((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) == 0) {
+                    for (int k = x; k < x + 8; ++k) dst[k] = code[src[k]];
+                    continue;
+                }
+                for (int k = x; k < x + 8; ++k) dst[k] = skip[src[k]] ? dst[k] : code[src[k]];
+            }
+        for (; x < n; ++x) dst[x] = skip[src[x]] ? dst[x] : code[src[x]];
+    }
+
+    // Gives the entries a row draws codes of their own, when the table could not take every
+    // entry of the map at once. False when it is full.
+    bool assign_codes(const std::uint8_t* src, int n, T* code) {
+        if constexpr (kCodes) {
+            for (int x = 0; x < n; ++x) {
+                const std::uint8_t e = src[x];
+                if (skip_[e] || assigned_[e]) continue;
+                auto found = table_.find(colour_[e]);
+                if (found == table_.end()) {
+                    if (pic_.colours.size() == 256) return false;
+                    found = table_.emplace(colour_[e], std::uint8_t(pic_.colours.size())).first;
+                    pic_.colours.push_back(colour_[e]);
+                }
+                code[e] = code_[e] = found->second;
+                assigned_[e] = true;
+            }
+        }
+        return true;
+    }
+
     // Sets code_, skip_ and skipped_ for an image's colour map and transparency.
-    bool prepare(const GifImageDesc& d, const Rect& r, const std::uint8_t* indices,
-                 const ColorMapObject* map, bool global_map, const Control& control) {
+    void prepare(const ColorMapObject* map, bool global_map, const Control& control) {
         const int count = map != nullptr ? std::min(map->ColorCount, 256) : 0;
         // A transparent index that names no entry of the map makes no pixel transparent.
         const bool transparent = control.transparent && control.transparent_index < count;
         const int transparent_index = transparent ? control.transparent_index : -1;
         if (complete_ && global_map && map == last_map_ && transparent_index == last_transparent_)
-            return true;
-        Pixel colour[256] = {};  // entries beyond the colour map are black
+            return;
+        for (int i = 0; i < 256; ++i) colour_[i] = make_pixel(0, 0);  // beyond the map: black
         for (int i = 0; i < count; ++i) {
             const GifColorType& c = map->Colors[i];
-            colour[i] = make_pixel((std::uint32_t(c.Red) << 16) | (c.Green << 8) | c.Blue, 0);
+            colour_[i] = make_pixel((std::uint32_t(c.Red) << 16) | (c.Green << 8) | c.Blue, 0);
         }
         skipped_ = 0;
         for (int i = 0; i < 256; ++i) {
-            skip_[i] = transparent && colour[i] == colour[transparent_index];
+            skip_[i] = transparent && colour_[i] == colour_[transparent_index];
             skipped_ += skip_[i];
         }
         skipped_index_ = std::uint8_t(std::max(transparent_index, 0));
         last_map_ = global_map ? map : nullptr;
         last_transparent_ = transparent_index;
         if constexpr (kCodes) {
-            // Codes for every entry drawn; when the table cannot take them all, only for the
-            // entries this image uses.
+            // Codes for every entry that can be drawn; when the table cannot take them all, each
+            // row assigns the ones it draws.
             bool wanted[256];
             for (int i = 0; i < 256; ++i) wanted[i] = !skip_[i];
-            complete_ = fits(colour, wanted);
-            if (!complete_) {
-                bool used[256] = {};
-                for (int y = 0; y < r.h; ++y) {
-                    const std::uint8_t* src =
-                        indices + std::size_t(r.y - d.Top + y) * d.Width + (r.x - d.Left);
-                    for (int x = 0; x < r.w; ++x) used[src[x]] = true;
-                }
-                for (int i = 0; i < 256; ++i) wanted[i] = wanted[i] && used[i];
-                if (!fits(colour, wanted)) return false;
-            }
+            complete_ = fits(colour_, wanted);
             for (int i = 0; i < 256; ++i) {
-                if (!wanted[i]) continue;
-                auto [at, added] = table_.emplace(colour[i], std::uint8_t(pic_.colours.size()));
-                if (added) pic_.colours.push_back(colour[i]);
+                assigned_[i] = false;
+                if (!complete_ || !wanted[i]) continue;
+                auto [at, added] = table_.emplace(colour_[i], std::uint8_t(pic_.colours.size()));
+                if (added) pic_.colours.push_back(colour_[i]);
                 code_[i] = at->second;
             }
         } else {
             complete_ = true;
-            for (int i = 0; i < 256; ++i) code_[i] = colour[i];
+            for (int i = 0; i < 256; ++i) code_[i] = colour_[i];
         }
-        return true;
     }
 
     // Whether the table can take the colours of the wanted entries.
@@ -307,8 +321,11 @@ private:
     std::int64_t held_ = 0;
 
     std::unordered_map<Pixel, std::uint8_t> table_;  // pixel to its code
+    std::vector<std::uint8_t> line_;  // the row being read
+    Pixel colour_[256] = {};
     T code_[256] = {};
     bool skip_[256] = {};
+    bool assigned_[256] = {};
     int skipped_ = 0;
     std::uint8_t skipped_index_ = 0;
     // What code_ was last built for; complete when it holds every entry that can be drawn.
@@ -333,7 +350,6 @@ std::optional<std::unique_ptr<Picture>> read_gif_as(const std::uint8_t* data, st
     pic->height = height;
     Composer<T> composer(width, height, *pic);
     Control control;
-    std::vector<std::uint8_t> indices;
 
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -346,15 +362,14 @@ std::optional<std::unique_ptr<Picture>> read_gif_as(const std::uint8_t* data, st
             gif->ImageCount = 0;
             const GifImageDesc& desc = gif->Image;
             if (std::int64_t(desc.Width) * desc.Height > kMaxCanvasPixels) return nullptr;
-            if (!read_indices(gif.get(), indices, desc.Width, desc.Height)) break;
-
             const Rect area = composer.clip(desc);
             composer.keep_before(area);
             composer.restore_previous();
             if (control.disposal == 2 || control.disposal == 3) composer.save(area);
             const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
-            if (!composer.draw(desc, area, indices.data(), map, desc.ColorMap == nullptr, control))
-                return std::nullopt;
+            const auto drawn = composer.draw(gif.get(), desc, area, map, desc.ColorMap == nullptr, control);
+            if (drawn == Composer<T>::Drawn::kTableFull) return std::nullopt;
+            if (drawn == Composer<T>::Drawn::kCut) break;
             if (!composer.add_frame(control.delay_cs == 0 ? 50 : control.delay_cs * 10))
                 return nullptr;
             control.disposal = 0;
