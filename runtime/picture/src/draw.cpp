@@ -68,7 +68,10 @@ struct CodeRun {
     const Pixel* colours;
     Pixel operator()(int i) const { return colours[src[i]]; }
     Lanes four(int i) const {
-        return Lanes{colours[src[i]], colours[src[i + 1]], colours[src[i + 2]], colours[src[i + 3]]};
+        std::uint32_t c;
+        std::memcpy(&c, src + i, 4);
+        return Lanes{colours[c & 0xFF], colours[(c >> 8) & 0xFF], colours[(c >> 16) & 0xFF],
+                     colours[c >> 24]};
     }
 };
 struct CodePicked {
