@@ -119,6 +119,20 @@ void draw_row_faded(std::uint32_t* dst, int n, std::uint32_t key, int base, cons
     }
 }
 
+// A row of codes whose every colour is either copied or left: out[code] is the pixel to write, or 0
+// to leave the one beneath.
+template <typename Codes>
+void draw_resolved_row(std::uint32_t* dst, int n, const std::uint32_t* out, const Codes& code) {
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const Lanes v = {out[code(x)], out[code(x + 1)], out[code(x + 2)], out[code(x + 3)]};
+        const Lanes keep = Lanes(v == 0u);
+        store(dst + x, v | (keep & load(dst + x)));
+    }
+    for (; x < n; ++x)
+        if (const std::uint32_t v = out[code(x)]) dst[x] = v;
+}
+
 template <typename Fetch>
 void draw_any_row(std::uint32_t* dst, int n, std::uint32_t key, int base, const Fetch& fetch) {
     if (base == 0)
@@ -158,10 +172,25 @@ void draw_frame(const Target& target, const ClipRect& clip, const Displayed& sho
     // are picked through the column map.
     const bool run = !shown.scaled && shown.columns.front() == 0;
     const int* columns = shown.columns.data() + (x0 - left);
+    // Codes of an object without opacity of its own, none of them partly transparent (as GIF
+    // pixels never are), come down to one table: the pixel to write, or 0 to leave it.
+    std::uint32_t out[256];
+    bool resolved = codes != nullptr && base == 0;
+    for (int c = 0; resolved && c < 256; ++c) {
+        const std::uint32_t t = colours[c] >> 24, colour = colours[c] & 0xFFFFFFu;
+        resolved = t == 0 || t == 255;
+        out[c] = t == 0 && colour != key ? colour | 0xFF000000u : 0;
+    }
     for (std::int64_t y = y0; y < y1; ++y) {
         const std::size_t row = std::size_t(shown.rows[std::size_t(y - top)]) * pic->width;
         std::uint32_t* dst = target.pixels + std::size_t(y) * target.stride + x0;
-        if (codes != nullptr && run)
+        if (resolved && run) {
+            const std::uint8_t* src = codes + row + (x0 - left);
+            draw_resolved_row(dst, n, out, [src](int i) { return src[i]; });
+        } else if (resolved) {
+            const std::uint8_t* src = codes + row;
+            draw_resolved_row(dst, n, out, [src, columns](int i) { return src[columns[i]]; });
+        } else if (codes != nullptr && run)
             draw_any_row(dst, n, key, base, CodeRun{codes + row + (x0 - left), colours});
         else if (codes != nullptr)
             draw_any_row(dst, n, key, base, CodePicked{codes + row, columns, colours});
