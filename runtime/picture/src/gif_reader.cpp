@@ -170,9 +170,10 @@ public:
         else
             frame.key_colour = colour_of(top_left);
         std::vector<T>& out = stored(frame);
-        out.resize(std::size_t(change.w) * change.h);
+        out.reserve(std::size_t(change.w) * change.h);
         for (int y = 0; y < change.h; ++y) {
-            std::copy_n(row(change.y + y) + change.x, change.w, out.data() + std::size_t(y) * change.w);
+            const T* from = row(change.y + y) + change.x;
+            out.insert(out.end(), from, from + change.w);
         }
         if (pic_.frames.size() > 1) pic_.wrap_change = unite(pic_.wrap_change, change);
         return true;

@@ -1,5 +1,5 @@
-// The format readers behind picture::decode. Each reads bytes in memory and returns a picture whose
-// frames are complete, or nullptr; key colours are set by decode.
+// The format readers behind picture::decode. Each reads bytes in memory and returns a picture with
+// its frames, their changes and key colours, or nullptr; decode turns the keys on.
 #pragma once
 
 #include <cstddef>
