@@ -37,7 +37,7 @@ AnimationBox::Object* AnimationBox::find(int id) {
     return nullptr;
 }
 
-picture::PicturePtr AnimationBox::displayed_for(const picture::PicturePtr& source, int flip, std::int32_t zoom) {
+picture::DisplayedPtr AnimationBox::displayed_for(const picture::PicturePtr& source, int flip, std::int32_t zoom) {
     Displayed& d = last_displayed_;
     if (!source || d.source != source || d.flip != flip || d.zoom != zoom)
         d = {source, flip, zoom, picture::make_displayed(source, flip, zoom)};
@@ -46,11 +46,18 @@ picture::PicturePtr AnimationBox::displayed_for(const picture::PicturePtr& sourc
 
 void AnimationBox::invalidate_object(const Object& o) {
     if (!o.displayed) return;
-    platform::Rect area{rect_.x + o.left, rect_.y + o.top, o.displayed->width, o.displayed->height};
-    // Clipped to the box: what lies outside it is not drawn.
-    int x0 = std::max(area.x, rect_.x), y0 = std::max(area.y, rect_.y);
-    int x1 = std::min(area.right(), rect_.right()), y1 = std::min(area.bottom(), rect_.bottom());
-    if (x1 > x0 && y1 > y0) form_->invalidate({x0, y0, x1 - x0, y1 - y0});
+    invalidate_part(o, {0, 0, o.displayed->width, o.displayed->height});
+}
+
+void AnimationBox::invalidate_part(const Object& o, const picture::Rect& area) {
+    if (!o.displayed || area.empty()) return;
+    // Clipped to the box: what lies outside it is not drawn. Positions may lie anywhere in 32 bits.
+    const std::int64_t left = std::int64_t(rect_.x) + o.left + area.x;
+    const std::int64_t top = std::int64_t(rect_.y) + o.top + area.y;
+    const std::int64_t x0 = std::max<std::int64_t>(left, rect_.x), y0 = std::max<std::int64_t>(top, rect_.y);
+    const std::int64_t x1 = std::min<std::int64_t>(left + area.w, rect_.right());
+    const std::int64_t y1 = std::min<std::int64_t>(top + area.h, rect_.bottom());
+    if (x1 > x0 && y1 > y0) form_->invalidate({int(x0), int(y0), int(x1 - x0), int(y1 - y0)});
 }
 
 void AnimationBox::destroy_all_objects() {
@@ -71,6 +78,7 @@ int AnimationBox::create_object(const AnimationObject& from, int left, int top, 
     o->flip = std::clamp(from.flip(), 0, 3);
     o->source = from.picture();
     o->displayed = displayed_for(o->source, o->flip, o->zoom);
+    if (o->displayed) o->canvas = picture::FrameCanvas(o->source);
     o->animating = from.plays();
     o->passes_left = from.auto_destroy_passes() > 0 ? from.auto_destroy_passes() : 0;
     o->destroy_after = from.auto_destroy_passes() > 0;
@@ -92,6 +100,7 @@ void AnimationBox::set_object_flip(int id, int mode) {
     if (o->visible) invalidate_object(*o);
     o->flip = mode;
     o->displayed = displayed_for(o->source, o->flip, o->zoom);
+    if (o->displayed && !o->canvas.picture()) o->canvas = picture::FrameCanvas(o->source);
     if (o->visible) invalidate_object(*o);
     schedule();
 }
@@ -187,7 +196,10 @@ void AnimationBox::tick(std::int64_t at) {
             }
         }
         o->frame_start = now;
-        if (o->visible) invalidate_object(*o);
+        // Only what this frame changed is drawn again.
+        const int from = o->canvas.frame();
+        const picture::Rect changed = o->canvas.show(o->frame);
+        if (o->visible) invalidate_part(*o, o->displayed->changed(changed, from, o->frame));
     }
     schedule();
 }
@@ -216,8 +228,8 @@ void AnimationBox::paint(const platform::Rect& area, std::uint32_t* pixels, int 
     picture::ClipRect clip{x0, y0, x1 - x0, y1 - y0};
     for (const auto& o : objects_) {
         if (!o->visible || !o->displayed) continue;
-        const auto& frame = o->displayed->frames[static_cast<size_t>(o->frame)];
-        picture::draw_frame(target, clip, *o->displayed, frame, rect_.x + o->left, rect_.y + o->top, o->opacity);
+        picture::draw_frame(target, clip, *o->displayed, o->canvas, std::int64_t(rect_.x) + o->left,
+                            std::int64_t(rect_.y) + o->top, o->opacity);
     }
 }
 

@@ -70,13 +70,7 @@ AnimationObject::AnimationObject(Form* form, std::string name, platform::Rect re
 void AnimationObject::set_picture(const ByteSet& bytes) {
     picture_.reset();
     if (bytes.empty()) return;
-    // The same bytes again (the idle picture's every pass) decode to the same picture: reuse it.
-    if (bytes == bytes_) {
-        picture_ = decoded_;
-        return;
-    }
-    bytes_ = bytes;
-    picture::PicturePtr decoded = picture::decode(bytes.data(), bytes.size());
+    picture::PicturePtr decoded = decodes_.decode(bytes.data(), bytes.size());
     if (decoded && !auto_key_) {
         // Without the automatic key the frames are keyed by 透明色, or not at all.
         auto keyed = std::make_shared<picture::Picture>(*decoded);
@@ -88,7 +82,6 @@ void AnimationObject::set_picture(const ByteSet& bytes) {
         decoded = keyed;
     }
     picture_ = decoded;
-    decoded_ = decoded;
 }
 
 // ---- Lookups and commands ----

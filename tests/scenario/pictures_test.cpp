@@ -254,6 +254,45 @@ TEST_F(Pictures, AChangedFileOrPositionTakesEffectAtTheNextShow) {
     });
 }
 
+TEST_F(Pictures, PositionsNearTheIntegerLimitsDrawNothingAndOverflowNowhere) {
+    dir.write_settings("[总配置]\n默认图片=1\n[1]\nx=2147483647\ny=2147483647\n[2]\nx=-2147483648\n"
+                       "y=-2147483648\n[3]\nx=2147483000\ny=3\n[4]\nx=4\ny=2147483640\n");
+    for (int n : {1, 2, 3, 4}) dir.write_picture(n, fixtures::simple_gif(3, 10, 20));
+    run_companion(desktop, dir, [&](VirtualDesktop& d) {
+        for (int n : {1, 2, 3, 4}) {
+            SCOPED_TRACE(n);
+            state.current_picture = n;
+            companion::show_picture();
+            d.advance(400);  // through a pass and its frame changes
+            const auto* w = d.window(rt::main_form().window());
+            // White all over: the key colour, whatever alpha the colour key gives it.
+            for (int y = 0; y < 500; ++y)
+                for (int x = 0; x < 700; ++x)
+                    ASSERT_EQ(w->pixels[static_cast<size_t>(y) * w->rect.w + x] & 0xFFFFFFu, 0xFFFFFFu) << x << "," << y;
+        }
+    });
+}
+
+TEST_F(Pictures, APictureShownAgainAfterAnotherIsNotDecodedAgain) {
+    dir.write_settings("[总配置]\n默认图片=1\n");
+    dir.write_picture(1, fixtures::simple_gif(3, 10, 20));
+    dir.write_picture(2, fixtures::simple_gif(2, 10, 30));
+    run_companion(desktop, dir, [&](VirtualDesktop&) {
+        const picture::PicturePtr idle = only_object().source;
+        ASSERT_NE(idle, nullptr);
+        state.current_picture = 2;
+        companion::show_picture();
+        EXPECT_NE(only_object().source, idle);
+        companion::show_default_picture();
+        EXPECT_EQ(only_object().source, idle);
+        // Bytes changed on disk are decoded anew.
+        dir.write_picture(1, fixtures::simple_gif(3, 10, 24));
+        companion::show_default_picture();
+        EXPECT_NE(only_object().source, idle);
+        EXPECT_EQ(only_object().displayed->width, 24);
+    });
+}
+
 TEST_F(Pictures, TheShapeHoldsExactlyTheNonWhitePixels) {
     // Pictures at overlapping places, so that each change redraws part of what the last one drew.
     dir.write_settings("[总配置]\n默认图片=1\n[1]\nx=0\ny=0\n[2]\nx=13\ny=7\n[3]\nx=690\ny=490\n");

@@ -86,8 +86,10 @@ public:
 
 private:
     picture::PicturePtr picture_;
-    ByteSet bytes_;                 // the bytes last written, and what they decoded to
-    picture::PicturePtr decoded_;
+    // The last pictures decoded with the bytes they came from: the idle picture, shown at every
+    // return, is decoded once.
+    static constexpr std::size_t kDecodeBudget = 16u << 20;
+    picture::DecodeCache decodes_{kDecodeBudget};
     std::int32_t zoom_ = 1000;
     bool auto_key_ = false;
     std::int64_t key_colour_ = 0xFF000000;  // 透明色; 0xFF000000 = none
@@ -126,7 +128,8 @@ public:
         std::int32_t zoom = 1000;
         int flip = 0;
         picture::PicturePtr source;
-        picture::PicturePtr displayed;
+        picture::DisplayedPtr displayed;
+        picture::FrameCanvas canvas;  // the current frame's pixels
         bool animating = false;
         int passes_left = 0;
         bool destroy_after = false;
@@ -140,8 +143,10 @@ public:
 
 private:
     Object* find(int id);
-    picture::PicturePtr displayed_for(const picture::PicturePtr& source, int flip, std::int32_t zoom);
+    picture::DisplayedPtr displayed_for(const picture::PicturePtr& source, int flip, std::int32_t zoom);
     void invalidate_object(const Object& object);
+    // Invalidates the given area of the object's displayed picture.
+    void invalidate_part(const Object& object, const picture::Rect& area);
     bool takes_part(const Object& object) const;
     void tick(std::int64_t at);  // the grid time the tick was armed for
     void schedule();
@@ -153,7 +158,7 @@ private:
         picture::PicturePtr source;
         int flip = 0;
         std::int32_t zoom = 0;
-        picture::PicturePtr displayed;
+        picture::DisplayedPtr displayed;
     } last_displayed_;
     int next_id_ = 1;
     std::int64_t created_at_ = 0;

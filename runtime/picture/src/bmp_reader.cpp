@@ -1,6 +1,7 @@
 // Windows bitmaps: a file header, then a device-independent bitmap with an info header of 40 bytes
-// or more (later versions only add fields). 1, 4, 8, 16, 24 and 32 bits a pixel, uncompressed or
-// with bit fields, rows bottom-up or top-down. Compressed (RLE) bitmaps are not read.
+// or more (later versions only add fields), or an OS/2 1.x header of 12 bytes with 3-byte palette
+// entries. 1, 4, 8, 16, 24 and 32 bits a pixel, uncompressed, with bit fields or run-length
+// compressed (RLE8, RLE4), rows bottom-up or top-down.
 #include <algorithm>
 #include <bit>
 
@@ -11,9 +12,12 @@ namespace picture::detail {
 namespace {
 
 constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::size_t kFileHeader = 14;
 constexpr std::size_t kInfoHeader = 40;
+constexpr std::size_t kCoreHeader = 12;
 
 // One colour channel held under a bit mask, scaled to 8 bits.
 struct Channel {
@@ -34,26 +38,75 @@ struct Channel {
     }
 };
 
+// Runs of palette indexes, bottom row first. A pixel the stream never reaches stays black, as in a
+// fresh bitmap; a stream cut short keeps what it decoded.
+void decode_rle(const std::uint8_t* p, const std::uint8_t* end, int bpp, const std::uint32_t* palette,
+                int w, int h, std::vector<Pixel>& pixels) {
+    std::int64_t x = 0, y = 0;  // y counts rows from the bottom
+    auto put = [&](std::uint32_t index) {
+        if (x < w && y < h) pixels[std::size_t(h - 1 - y) * w + std::size_t(x)] = palette[index];
+        ++x;
+    };
+    while (end - p >= 2 && y < h) {
+        const int count = p[0], value = p[1];
+        p += 2;
+        if (count > 0) {
+            for (int i = 0; i < count; ++i)
+                put(bpp == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 15));
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) {  // end of bitmap
+            return;
+        } else if (value == 2) {  // delta: right and up
+            if (end - p < 2) return;
+            x += p[0];
+            y += p[1];
+            p += 2;
+        } else {  // absolute: value indexes, padded to a 16-bit boundary
+            const std::size_t bytes = bpp == 8 ? std::size_t(value) : (std::size_t(value) + 1) / 2;
+            const std::size_t padded = (bytes + 1) & ~std::size_t(1);
+            const std::size_t readable = std::min<std::size_t>(bytes, std::size_t(end - p));
+            for (int i = 0; i < value; ++i) {
+                const std::size_t at = bpp == 8 ? std::size_t(i) : std::size_t(i) / 2;
+                if (at >= readable) return;
+                put(bpp == 8 ? p[at] : (i % 2 == 0 ? p[at] >> 4 : p[at] & 15));
+            }
+            if (std::size_t(end - p) < padded) return;
+            p += padded;
+        }
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Picture> read_dib(const std::uint8_t* data, std::size_t size,
                                   std::size_t bits_offset, bool icon) {
-    if (size < kInfoHeader) return nullptr;
+    if (size < kCoreHeader) return nullptr;
     const std::uint32_t header_size = le32(data);
-    if (header_size < kInfoHeader || header_size > size) return nullptr;
-    const std::int64_t raw_width = std::int32_t(le32(data + 4));
-    std::int64_t raw_height = std::int32_t(le32(data + 8));
-    const int bpp = int(le16(data + 14));
-    const std::uint32_t compression = le32(data + 16);
-    const std::uint32_t colours_used = le32(data + 32);
+    const bool core = header_size == kCoreHeader;
+    if ((!core && header_size < kInfoHeader) || header_size > size) return nullptr;
+    const std::int64_t raw_width =
+        core ? std::int64_t(le16(data + 4)) : std::int64_t(std::int32_t(le32(data + 4)));
+    std::int64_t raw_height =
+        core ? std::int64_t(le16(data + 6)) : std::int64_t(std::int32_t(le32(data + 8)));
+    const int bpp = int(le16(data + (core ? 10 : 14)));
+    const std::uint32_t compression = core ? kRgb : le32(data + 16);
+    const std::uint32_t colours_used = core ? 0 : le32(data + 32);
+    const std::size_t entry_size = core ? 3 : 4;
     if (icon) raw_height /= 2;
     const bool top_down = raw_height < 0;
     const std::int64_t height = top_down ? -raw_height : raw_height;
-    if (!within_limits(raw_width, height, 1)) return nullptr;
+    if (!within_limits(raw_width, height)) return nullptr;
     const int w = int(raw_width);
     const int h = int(height);
 
-    if (compression != kRgb && !(compression == kBitFields && (bpp == 16 || bpp == 32)))
+    const bool rle = (compression == kRle8 && bpp == 8) || (compression == kRle4 && bpp == 4);
+    // Run-length bitmaps are stored bottom-up only.
+    if (rle && top_down) return nullptr;
+    if (compression != kRgb && !rle && !(compression == kBitFields && (bpp == 16 || bpp == 32)))
         return nullptr;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
 
@@ -76,17 +129,23 @@ std::unique_ptr<Picture> read_dib(const std::uint8_t* data, std::size_t size,
     if (bpp <= 8) {
         palette_entries = colours_used != 0 ? colours_used : (1u << bpp);
         const std::uint64_t readable = std::min<std::uint64_t>(
-            {palette_entries, 1u << bpp, palette_offset <= size ? (size - palette_offset) / 4 : 0});
+            {palette_entries, 1u << bpp,
+             palette_offset <= size ? (size - palette_offset) / entry_size : 0});
         for (std::uint64_t i = 0; i < readable; ++i)
-            palette[i] = le32(data + palette_offset + 4 * i) & 0xFFFFFF;
+            palette[i] = le32(data + palette_offset + entry_size * i) & 0xFFFFFF;
     }
     const std::uint64_t bits =
-        bits_offset != 0 ? bits_offset : palette_offset + palette_entries * 4;
+        bits_offset != 0 ? bits_offset : palette_offset + palette_entries * entry_size;
+    if (bits > size) return nullptr;
+    std::vector<Pixel> pixels(std::size_t(w) * h);
+    if (rle) {
+        decode_rle(data + bits, data + size, bpp, palette, w, h, pixels);
+        return single_frame(w, h, std::move(pixels));
+    }
     const std::uint64_t stride = (std::uint64_t(w) * bpp + 31) / 32 * 4;
-    if (bits > size || stride * h > size - bits) return nullptr;
+    if (stride * h > size - bits) return nullptr;
 
     const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
-    std::vector<Pixel> pixels(std::size_t(w) * h);
     bool has_alpha = false;
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* src = data + bits + stride * (top_down ? y : h - 1 - y);
@@ -146,9 +205,9 @@ std::unique_ptr<Picture> read_dib(const std::uint8_t* data, std::size_t size,
 }
 
 std::unique_ptr<Picture> read_bmp(const std::uint8_t* data, std::size_t size) {
-    if (size < kFileHeader + kInfoHeader) return nullptr;
+    if (size < kFileHeader + kCoreHeader) return nullptr;
     const std::uint32_t bits_offset = le32(data + 10);
-    if (bits_offset < kFileHeader + kInfoHeader) return nullptr;
+    if (bits_offset < kFileHeader + kCoreHeader) return nullptr;
     return read_dib(data + kFileHeader, size - kFileHeader, bits_offset - kFileHeader, false);
 }
 

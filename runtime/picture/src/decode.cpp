@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "readers.h"
@@ -10,8 +11,10 @@ std::unique_ptr<Picture> single_frame(int width, int height, std::vector<Pixel> 
     auto pic = std::make_unique<Picture>();
     pic->width = width;
     pic->height = height;
-    pic->frames.emplace_back();
-    pic->frames.back().pixels = std::move(pixels);
+    Frame& f = pic->frames.emplace_back();
+    f.change = {0, 0, width, height};
+    f.key_colour = pixels.empty() ? 0 : colour_of(pixels.front());
+    f.pixels = std::move(pixels);
     return pic;
 }
 
@@ -44,11 +47,34 @@ PicturePtr decode(const std::uint8_t* data, std::size_t size) {
     else
         pic = read_general(data, size);
     if (!pic || pic->frames.empty()) return nullptr;
-    for (Frame& f : pic->frames) {
-        f.has_key = true;
-        f.key_colour = colour_of(f.pixels.front());
-    }
+    for (Frame& f : pic->frames) f.has_key = true;
     return PicturePtr(std::move(pic));
+}
+
+std::size_t Picture::bytes_held() const {
+    std::size_t n = sizeof(Picture) + colours.capacity() * sizeof(Pixel) +
+                    frames.capacity() * sizeof(Frame);
+    for (const Frame& f : frames) n += f.codes.capacity() + f.pixels.capacity() * sizeof(Pixel);
+    return n;
+}
+
+PicturePtr DecodeCache::decode(const std::uint8_t* data, std::size_t size) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->bytes.size() != size || !std::equal(it->bytes.begin(), it->bytes.end(), data))
+            continue;
+        entries_.splice(entries_.begin(), entries_, it);
+        return entries_.front().picture;
+    }
+    PicturePtr pic = picture::decode(data, size);
+    const std::size_t cost = size + (pic ? pic->bytes_held() : 0);
+    entries_.push_front({std::vector<std::uint8_t>(data, data + size), pic, cost});
+    held_ += cost;
+    // The oldest go first; the newest stays even alone over the budget.
+    while (held_ > budget_ && entries_.size() > 1) {
+        held_ -= entries_.back().cost;
+        entries_.pop_back();
+    }
+    return pic;
 }
 
 }  // namespace picture

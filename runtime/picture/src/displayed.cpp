@@ -1,4 +1,5 @@
-// The picture an object shows: flipped, then zoomed by nearest-neighbour sampling.
+// The picture an object shows: flipped, then zoomed by nearest-neighbour sampling, as a map from
+// each displayed column and row to the source one; drawing follows the map.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -17,51 +18,59 @@ int mul_div(int a, int b, int c) {
     return int(result);
 }
 
-PicturePtr make_displayed(const PicturePtr& source, int flip_mode, int zoom) {
+Displayed::Displayed(PicturePtr src, int w, int h, bool is_scaled)
+    : source(std::move(src)), frames(source->frames), width(w), height(h), scaled(is_scaled) {}
+
+Rect Displayed::map(const Rect& area) const {
+    if (area.empty()) return {};
+    // Columns and rows run in one direction each, so those showing the area lie side by side.
+    auto span = [](const std::vector<int>& to_source, int from, int to) -> std::pair<int, int> {
+        int first = -1, last = -1;
+        for (int i = 0; i < int(to_source.size()); ++i)
+            if (to_source[std::size_t(i)] >= from && to_source[std::size_t(i)] < to) {
+                if (first < 0) first = i;
+                last = i;
+            }
+        return {first, last + 1};
+    };
+    const auto [x0, x1] = span(columns, area.x, area.x + area.w);
+    const auto [y0, y1] = span(rows, area.y, area.y + area.h);
+    if (x0 < 0 || y0 < 0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect Displayed::changed(const Rect& change, int from, int to) const {
+    const Frame& a = frames[std::size_t(from)];
+    const Frame& b = frames[std::size_t(to)];
+    if (!scaled && (a.has_key != b.has_key || (a.has_key && a.key_colour != b.key_colour)))
+        return {0, 0, width, height};
+    return map(change);
+}
+
+DisplayedPtr make_displayed(const PicturePtr& source, int flip_mode, int zoom) {
     if (!source) return nullptr;
     flip_mode = std::clamp(flip_mode, 0, 3);
     const bool scaled = zoom > 0 && zoom != 1000;
-    if (flip_mode == 0 && !scaled) return source;
-
     const int sw = source->width;
     const int sh = source->height;
     const int w = scaled ? mul_div(sw, zoom, 1000) : sw;
     const int h = scaled ? mul_div(sh, zoom, 1000) : sh;
-    if (w <= 0 || h <= 0) return nullptr;
-    if (!detail::within_limits(w, h, std::int64_t(source->frames.size()))) return nullptr;
+    if (!detail::within_limits(w, h)) return nullptr;
 
-    // For every target column and row, the source column and row it shows: the centre of the
-    // target pixel mapped back, then mirrored.
+    // For every displayed column and row, the source column and row it shows: the centre of the
+    // displayed pixel mapped back, then mirrored.
     const bool mirror = flip_mode & 1;
     const bool upside_down = flip_mode & 2;
-    std::vector<int> column(w), source_row(h);
+    auto out = std::make_shared<Displayed>(source, w, h, scaled);
+    out->columns.resize(std::size_t(w));
+    out->rows.resize(std::size_t(h));
     for (int x = 0; x < w; ++x) {
         const int sx = int((2 * std::int64_t(x) + 1) * sw / (2 * std::int64_t(w)));
-        column[x] = mirror ? sw - 1 - sx : sx;
+        out->columns[std::size_t(x)] = mirror ? sw - 1 - sx : sx;
     }
     for (int y = 0; y < h; ++y) {
         const int sy = int((2 * std::int64_t(y) + 1) * sh / (2 * std::int64_t(h)));
-        source_row[y] = upside_down ? sh - 1 - sy : sy;
-    }
-
-    auto out = std::make_shared<Picture>();
-    out->width = w;
-    out->height = h;
-    out->frames.reserve(source->frames.size());
-    for (const Frame& f : source->frames) {
-        Frame& g = out->frames.emplace_back();
-        g.delay_ms = f.delay_ms;
-        g.has_key = f.has_key && !scaled;
-        g.key_colour = f.key_colour;
-        g.pixels.resize(std::size_t(w) * h);
-        for (int y = 0; y < h; ++y) {
-            const Pixel* src = f.pixels.data() + std::size_t(source_row[y]) * sw;
-            Pixel* dst = g.pixels.data() + std::size_t(y) * w;
-            if (!scaled && !mirror)
-                std::copy_n(src, w, dst);
-            else
-                for (int x = 0; x < w; ++x) dst[x] = src[column[x]];
-        }
+        out->rows[std::size_t(y)] = upside_down ? sh - 1 - sy : sy;
     }
     return out;
 }

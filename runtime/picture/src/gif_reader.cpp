@@ -1,9 +1,15 @@
-// GIF: giflib reads the blocks and the LZW data; the composition of frames is ours. Every frame is
-// the whole canvas at that moment, so the canvas starts as white pixels that are never drawn.
+// GIF: giflib reads the blocks and the LZW data; the composition of frames is ours. Each frame shows
+// the whole canvas at that moment, which starts as white pixels that are never drawn; it is kept as
+// the rectangle that differs from the frame before, in one byte a pixel: codes into a table of the
+// pixels the picture holds. A picture of more than 256 different pixels is read again with frames
+// of 4-byte pixels.
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <type_traits>
+#include <unordered_map>
 
 #include "readers.h"
 
@@ -39,10 +45,6 @@ struct GifCloser {
     }
 };
 
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
 // The settings a graphic control extension gives.
 struct Control {
     int disposal = 0;
@@ -60,31 +62,33 @@ bool skip_sub_blocks(GifFileType* gif) {
     return true;
 }
 
-// Reads an image's colour indices, width * height of them, rows in display order.
-bool read_indices(GifFileType* gif, std::vector<std::uint8_t>& indices, int w, int h) {
-    indices.resize(std::size_t(w) * std::size_t(h));
-    if (indices.empty()) {
-        // No pixels to decode: only the data blocks are passed over.
-        int code_size = 0;
-        GifByteType* block = nullptr;
-        if (DGifGetCode(gif, &code_size, &block) == GIF_ERROR) return false;
-        while (block != nullptr)
-            if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return false;
-        return true;
-    }
-    if (!gif->Image.Interlace) return DGifGetLine(gif, indices.data(), w * h) == GIF_OK;
-    static constexpr int kStart[4] = {0, 4, 2, 1};
-    static constexpr int kStep[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass)
-        for (int y = kStart[pass]; y < h; y += kStep[pass])
-            if (DGifGetLine(gif, indices.data() + std::size_t(y) * w, w) == GIF_ERROR) return false;
-    return true;
-}
-
+// Builds the frames on a canvas of T: codes (std::uint8_t) or pixels.
+template <typename T>
 class Composer {
 public:
-    Composer(int width, int height)
-        : width_(width), height_(height), canvas_(std::size_t(width) * height, kUncovered) {}
+    static constexpr bool kCodes = std::is_same_v<T, std::uint8_t>;
+
+    Composer(int width, int height, Picture& pic)
+        : width_(width),
+          height_(height),
+          pic_(pic),
+          canvas_(std::size_t(width) * height, uncovered()) {
+        if constexpr (kCodes) {
+            pic_.colours = {kUncovered};
+            table_.emplace(kUncovered, 0);
+        }
+    }
+
+    // Keeps what the canvas shows where the next image and the restore before it will draw, to
+    // tell afterwards what they changed.
+    void keep_before(const Rect& image_area) {
+        touched_ = unite(restore_pending_ ? saved_rect_ : Rect{}, image_area);
+        if (pic_.frames.empty()) return;
+        before_.resize(std::size_t(touched_.w) * touched_.h);
+        for (int y = 0; y < touched_.h; ++y)
+            std::copy_n(row(touched_.y + y) + touched_.x, touched_.w,
+                        before_.data() + std::size_t(y) * touched_.w);
+    }
 
     // Puts back what lay under the previous image when its disposal asked for it.
     void restore_previous() {
@@ -111,83 +115,242 @@ public:
         restore_pending_ = true;
     }
 
-    // Draws the image's indices over the area r of the canvas; entries of the transparent colour
-    // leave the canvas pixel. The usual single transparent entry is passed over eight at a time,
-    // since most of an animation frame is often transparent.
-    void draw(const GifImageDesc& d, const Rect& r, const std::uint8_t* indices,
-              const ColorMapObject* map, const Control& control) {
-        if (r.w == 0) return;
-        Pixel colour[256] = {};  // entries beyond the colour map are black
-        if (map != nullptr)
-            for (int i = 0; i < std::min(map->ColorCount, 256); ++i) {
-                const GifColorType& c = map->Colors[i];
-                colour[i] = make_pixel((std::uint32_t(c.Red) << 16) | (c.Green << 8) | c.Blue, 0);
+    enum class Drawn { kDone, kCut, kTableFull };
+
+    // Reads the image's rows and draws each over the area r of the canvas as it comes, in display
+    // order; entries of the transparent colour leave the canvas pixel. The usual single
+    // transparent entry is passed over eight at a time, since most of an animation frame is often
+    // transparent. A global map stays for the whole file, so what was built for it is used again.
+    Drawn draw(GifFileType* gif, const GifImageDesc& d, const Rect& r, const ColorMapObject* map,
+               bool global_map, const Control& control) {
+        if (d.Width <= 0 || d.Height <= 0) {
+            // No pixels to decode: only the data blocks are passed over.
+            int code_size = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetCode(gif, &code_size, &block) == GIF_ERROR) return Drawn::kCut;
+            while (block != nullptr)
+                if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return Drawn::kCut;
+            return Drawn::kDone;
+        }
+        prepare(map, global_map, control);
+        line_.resize(std::size_t(d.Width));
+        // Local copies: the canvas's bytes could alias the members, which would then be read
+        // again for every pixel.
+        T code[256];
+        bool skip[256];
+        std::copy_n(code_, 256, code);
+        std::copy_n(skip_, 256, skip);
+        static constexpr int kStart[4] = {0, 4, 2, 1};
+        static constexpr int kStep[4] = {8, 8, 4, 2};
+        const int passes = d.Interlace ? 4 : 1;
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1) {
+                if (DGifGetLine(gif, line_.data(), d.Width) == GIF_ERROR) return Drawn::kCut;
+                const int canvas_y = d.Top + y;
+                if (r.w == 0 || canvas_y < r.y || canvas_y >= r.y + r.h) continue;
+                const std::uint8_t* src = line_.data() + (r.x - d.Left);
+                if (!complete_ && !assign_codes(src, r.w, code)) return Drawn::kTableFull;
+                draw_row(src, row(canvas_y) + r.x, r.w, code, skip);
             }
-        bool skip[256] = {};
-        int skipped = 0;
-        if (control.transparent) {
-            const Pixel transparent = colour[control.transparent_index & 0xFF];
-            for (int i = 0; i < 256; ++i) {
-                skip[i] = colour[i] == transparent;
-                skipped += skip[i];
-            }
+        return Drawn::kDone;
+    }
+
+    // The frame the canvas shows now, as its change over the frame before. False when the
+    // picture would pass the byte limit.
+    bool add_frame(int delay_ms) {
+        const Rect change = pic_.frames.empty() ? Rect{0, 0, width_, height_} : changed_area();
+        held_ += frame_cost(std::int64_t(change.w) * change.h * std::int64_t(sizeof(T)));
+        if (held_ > kMaxTotalBytes) return false;
+        Frame& frame = pic_.frames.emplace_back();
+        frame.change = change;
+        frame.delay_ms = delay_ms;
+        const T top_left = canvas_.front();
+        if constexpr (kCodes)
+            frame.key_colour = colour_of(pic_.colours[top_left]);
+        else
+            frame.key_colour = colour_of(top_left);
+        std::vector<T>& out = stored(frame);
+        out.reserve(std::size_t(change.w) * change.h);
+        for (int y = 0; y < change.h; ++y) {
+            const T* from = row(change.y + y) + change.x;
+            out.insert(out.end(), from, from + change.w);
+        }
+        if (pic_.frames.size() > 1) pic_.wrap_change = unite(pic_.wrap_change, change);
+        return true;
+    }
+
+private:
+    static T uncovered() {
+        if constexpr (kCodes)
+            return 0;
+        else
+            return kUncovered;
+    }
+
+    static std::vector<T>& stored(Frame& f) {
+        if constexpr (kCodes)
+            return f.codes;
+        else
+            return f.pixels;
+    }
+
+    T* row(int y) { return canvas_.data() + std::size_t(y) * width_; }
+
+    // Where the canvas differs from the frame before, within what was drawn or restored since.
+    Rect changed_area() const {
+        const Rect& t = touched_;
+        int x0 = t.x + t.w, x1 = t.x, y0 = -1, y1 = -1;
+        for (int y = t.y; y < t.y + t.h; ++y) {
+            const T* a = canvas_.data() + std::size_t(y) * width_ + t.x;
+            const T* b = before_.data() + std::size_t(y - t.y) * t.w;
+            if (std::memcmp(a, b, std::size_t(t.w) * sizeof(T)) == 0) continue;
+            int l = 0, r = t.w;
+            while (a[l] == b[l]) ++l;
+            while (a[r - 1] == b[r - 1]) --r;
+            x0 = std::min(x0, t.x + l);
+            x1 = std::max(x1, t.x + r);
+            if (y0 < 0) y0 = y;
+            y1 = y + 1;
+        }
+        if (y0 < 0) return {};
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    void draw_row(const std::uint8_t* src, T* dst, int n, const T* code, const bool* skip) const {
+        if (skipped_ == 0) {
+            for (int x = 0; x < n; ++x) dst[x] = code[src[x]];
+            return;
         }
         const std::uint64_t run =
-            skipped == 1 ? 0x0101010101010101ull * std::uint64_t(control.transparent_index & 0xFF)
-                         : 0;
-        const int sx = r.x - d.Left;
-        const int sy = r.y - d.Top;
-        for (int y = 0; y < r.h; ++y) {
-            const std::uint8_t* src = indices + std::size_t(sy + y) * d.Width + sx;
-            Pixel* dst = row(r.y + y) + r.x;
-            if (skipped == 0) {
-                for (int x = 0; x < r.w; ++x) dst[x] = colour[src[x]];
-                continue;
-            }
-            int x = 0;
-            if (skipped == 1)
-                for (; x + 8 <= r.w; x += 8) {
-                    std::uint64_t eight;
-                    std::memcpy(&eight, src + x, 8);
-                    if (eight == run) continue;
-                    for (int k = x; k < x + 8; ++k)
-                        if (!skip[src[k]]) dst[k] = colour[src[k]];
+            skipped_ == 1 ? 0x0101010101010101ull * std::uint64_t(skipped_index_) : 0;
+        int x = 0;
+        if (skipped_ == 1)
+            for (; x + 8 <= n; x += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, src + x, 8);
+                if (eight == run) continue;
+                // No byte of the eight is the transparent index: all are drawn.
+                const std::uint64_t v = eight ^ run;
+                if (((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) == 0) {
+                    for (int k = x; k < x + 8; ++k) dst[k] = code[src[k]];
+                    continue;
                 }
-            for (; x < r.w; ++x)
-                if (!skip[src[x]]) dst[x] = colour[src[x]];
+                for (int k = x; k < x + 8; ++k) dst[k] = skip[src[k]] ? dst[k] : code[src[k]];
+            }
+        for (; x < n; ++x) dst[x] = skip[src[x]] ? dst[x] : code[src[x]];
+    }
+
+    // Gives the entries a row draws codes of their own, when the table could not take every
+    // entry of the map at once. False when it is full.
+    bool assign_codes(const std::uint8_t* src, int n, T* code) {
+        if constexpr (kCodes) {
+            for (int x = 0; x < n; ++x) {
+                const std::uint8_t e = src[x];
+                if (skip_[e] || assigned_[e]) continue;
+                auto found = table_.find(colour_[e]);
+                if (found == table_.end()) {
+                    if (pic_.colours.size() == 256) return false;
+                    found = table_.emplace(colour_[e], std::uint8_t(pic_.colours.size())).first;
+                    pic_.colours.push_back(colour_[e]);
+                }
+                code[e] = code_[e] = found->second;
+                assigned_[e] = true;
+            }
+        }
+        return true;
+    }
+
+    // Sets code_, skip_ and skipped_ for an image's colour map and transparency.
+    void prepare(const ColorMapObject* map, bool global_map, const Control& control) {
+        const int count = map != nullptr ? std::min(map->ColorCount, 256) : 0;
+        // A transparent index that names no entry of the map makes no pixel transparent.
+        const bool transparent = control.transparent && control.transparent_index < count;
+        const int transparent_index = transparent ? control.transparent_index : -1;
+        if (complete_ && global_map && map == last_map_ && transparent_index == last_transparent_)
+            return;
+        for (int i = 0; i < 256; ++i) colour_[i] = make_pixel(0, 0);  // beyond the map: black
+        for (int i = 0; i < count; ++i) {
+            const GifColorType& c = map->Colors[i];
+            colour_[i] = make_pixel((std::uint32_t(c.Red) << 16) | (c.Green << 8) | c.Blue, 0);
+        }
+        skipped_ = 0;
+        for (int i = 0; i < 256; ++i) {
+            skip_[i] = transparent && colour_[i] == colour_[transparent_index];
+            skipped_ += skip_[i];
+        }
+        skipped_index_ = std::uint8_t(std::max(transparent_index, 0));
+        last_map_ = global_map ? map : nullptr;
+        last_transparent_ = transparent_index;
+        if constexpr (kCodes) {
+            // Codes for every entry that can be drawn; when the table cannot take them all, each
+            // row assigns the ones it draws.
+            bool wanted[256];
+            for (int i = 0; i < 256; ++i) wanted[i] = !skip_[i];
+            complete_ = fits(colour_, wanted);
+            for (int i = 0; i < 256; ++i) {
+                assigned_[i] = false;
+                if (!complete_ || !wanted[i]) continue;
+                auto [at, added] = table_.emplace(colour_[i], std::uint8_t(pic_.colours.size()));
+                if (added) pic_.colours.push_back(colour_[i]);
+                code_[i] = at->second;
+            }
+        } else {
+            complete_ = true;
+            for (int i = 0; i < 256; ++i) code_[i] = colour_[i];
         }
     }
 
-    const std::vector<Pixel>& canvas() const { return canvas_; }
-
-private:
-    Pixel* row(int y) { return canvas_.data() + std::size_t(y) * width_; }
+    // Whether the table can take the colours of the wanted entries.
+    bool fits(const Pixel* colour, const bool* wanted) const {
+        std::vector<Pixel> added;
+        for (int i = 0; i < 256; ++i)
+            if (wanted[i] && table_.count(colour[i]) == 0) added.push_back(colour[i]);
+        std::sort(added.begin(), added.end());
+        const auto distinct = std::unique(added.begin(), added.end()) - added.begin();
+        return pic_.colours.size() + std::size_t(distinct) <= 256;
+    }
 
     int width_;
     int height_;
-    std::vector<Pixel> canvas_;
-    std::vector<Pixel> saved_;
+    Picture& pic_;
+    std::vector<T> canvas_;
+    Rect touched_;         // what the image and the restore before it draw
+    std::vector<T> before_;  // the canvas there as the last frame showed it
+    std::vector<T> saved_;
     Rect saved_rect_;
     bool restore_pending_ = false;
+    std::int64_t held_ = 0;
+
+    std::unordered_map<Pixel, std::uint8_t> table_;  // pixel to its code
+    std::vector<std::uint8_t> line_;  // the row being read
+    Pixel colour_[256] = {};
+    T code_[256] = {};
+    bool skip_[256] = {};
+    bool assigned_[256] = {};
+    int skipped_ = 0;
+    std::uint8_t skipped_index_ = 0;
+    // What code_ was last built for; complete when it holds every entry that can be drawn.
+    const ColorMapObject* last_map_ = nullptr;
+    int last_transparent_ = -2;
+    bool complete_ = false;
 };
 
-}  // namespace
-
-std::unique_ptr<Picture> read_gif(const std::uint8_t* data, std::size_t size) {
+// Reads the file with frames of T; nullopt when T is codes and the picture needs more.
+template <typename T>
+std::optional<std::unique_ptr<Picture>> read_gif_as(const std::uint8_t* data, std::size_t size) {
     MemoryInput input{data, size};
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, read_memory, &error));
     if (!gif) return nullptr;
     const int width = gif->SWidth;
     const int height = gif->SHeight;
-    if (!within_limits(width, height, 1)) return nullptr;
+    if (!within_limits(width, height)) return nullptr;
 
     auto pic = std::make_unique<Picture>();
     pic->width = width;
     pic->height = height;
-    Composer composer(width, height);
+    Composer<T> composer(width, height, *pic);
     Control control;
-    std::vector<std::uint8_t> indices;
 
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -200,18 +363,16 @@ std::unique_ptr<Picture> read_gif(const std::uint8_t* data, std::size_t size) {
             gif->ImageCount = 0;
             const GifImageDesc& desc = gif->Image;
             if (std::int64_t(desc.Width) * desc.Height > kMaxCanvasPixels) return nullptr;
-            if (!within_limits(width, height, std::int64_t(pic->frames.size()) + 1)) return nullptr;
-            if (!read_indices(gif.get(), indices, desc.Width, desc.Height)) break;
-
-            composer.restore_previous();
             const Rect area = composer.clip(desc);
+            composer.keep_before(area);
+            composer.restore_previous();
             if (control.disposal == 2 || control.disposal == 3) composer.save(area);
             const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
-            composer.draw(desc, area, indices.data(), map, control);
-
-            Frame& frame = pic->frames.emplace_back();
-            frame.pixels = composer.canvas();
-            frame.delay_ms = control.delay_cs == 0 ? 50 : control.delay_cs * 10;
+            const auto drawn = composer.draw(gif.get(), desc, area, map, desc.ColorMap == nullptr, control);
+            if (drawn == Composer<T>::Drawn::kTableFull) return std::nullopt;
+            if (drawn == Composer<T>::Drawn::kCut) break;
+            if (!composer.add_frame(control.delay_cs == 0 ? 50 : control.delay_cs * 10))
+                return nullptr;
             control.disposal = 0;
         } else if (type == EXTENSION_RECORD_TYPE) {
             int label = 0;
@@ -234,6 +395,13 @@ std::unique_ptr<Picture> read_gif(const std::uint8_t* data, std::size_t size) {
     }
     if (pic->frames.empty()) return nullptr;
     return pic;
+}
+
+}  // namespace
+
+std::unique_ptr<Picture> read_gif(const std::uint8_t* data, std::size_t size) {
+    if (auto pic = read_gif_as<std::uint8_t>(data, size)) return std::move(*pic);
+    return *read_gif_as<Pixel>(data, size);
 }
 
 }  // namespace picture::detail

@@ -42,7 +42,7 @@ bool read_pixels(JpegState& s, const std::uint8_t* data, std::size_t size) {
     if (setjmp(s.jump)) return false;
     jpeg_mem_src(&s.cinfo, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) return false;
-    if (!within_limits(s.cinfo.image_width, s.cinfo.image_height, 1)) return false;
+    if (!within_limits(s.cinfo.image_width, s.cinfo.image_height)) return false;
     // The pixel bytes B, G, R, X on a little-endian machine make 0xXXRRGGBB.
     s.cinfo.out_color_space =
         std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;

@@ -45,7 +45,7 @@ bool read_rgba(PngState& s) {
     png_uint_32 w = 0, h = 0;
     int depth = 0, type = 0;
     png_get_IHDR(s.png, s.info, &w, &h, &depth, &type, nullptr, nullptr, nullptr);
-    if (!within_limits(w, h, 1)) return false;
+    if (!within_limits(w, h)) return false;
     s.width = int(w);
     s.height = int(h);
 

@@ -1,5 +1,5 @@
-// The format readers behind picture::decode. Each reads bytes in memory and returns a picture whose
-// frames are complete, or nullptr; key colours are set by decode.
+// The format readers behind picture::decode. Each reads bytes in memory and returns a picture with
+// its frames, their changes and key colours, or nullptr; decode turns the keys on.
 #pragma once
 
 #include <cstddef>
@@ -24,19 +24,19 @@ std::unique_ptr<Picture> read_ico(const std::uint8_t* data, std::size_t size);
 std::unique_ptr<Picture> read_dib(const std::uint8_t* data, std::size_t size,
                                   std::size_t bits_offset, bool icon);
 
-// Bytes a frame of the given pixel count is counted as, against kMaxTotalBytes: its pixels and the
-// bookkeeping that comes with every frame, so that many tiny frames are bounded too.
-constexpr std::int64_t frame_cost(std::int64_t pixels) {
-    return pixels * 4 + 128;
+// Bytes a frame holding the given bytes of pixels or codes is counted as, against kMaxTotalBytes:
+// those bytes and the bookkeeping that comes with every frame, so that many tiny frames are
+// bounded too.
+constexpr std::int64_t frame_cost(std::int64_t bytes) {
+    return bytes + 128;
 }
 
-// Whether a width x height picture of the given frame count stays within the limits.
-constexpr bool within_limits(std::int64_t width, std::int64_t height, std::int64_t frames) {
-    return width > 0 && height > 0 && width * height <= kMaxCanvasPixels &&
-           frames * frame_cost(width * height) <= kMaxTotalBytes;
+// Whether a width x height picture stays within the pixel limit.
+constexpr bool within_limits(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && width * height <= kMaxCanvasPixels;
 }
 
-// A picture of one still frame.
+// A picture of one still frame of pixels.
 std::unique_ptr<Picture> single_frame(int width, int height, std::vector<Pixel> pixels);
 
 inline std::uint32_t le16(const std::uint8_t* p) {

@@ -14,18 +14,30 @@ using picture::PicturePtr;
 using picture::Pixel;
 
 PicturePtr make_picture(int w, int h, std::vector<Pixel> pixels, int frames = 1) {
-    auto pic = std::make_shared<Picture>();
-    pic->width = w;
-    pic->height = h;
+    Picture pic;
+    pic.width = w;
+    pic.height = h;
     for (int i = 0; i < frames; ++i) {
         picture::Frame f;
         f.pixels = pixels;
         f.delay_ms = 10 * (i + 1);
         f.has_key = true;
         f.key_colour = picture::colour_of(pixels.front());
-        pic->frames.push_back(std::move(f));
+        pic.frames.push_back(std::move(f));
     }
-    return pic;
+    return fixtures::whole_frames(std::move(pic));
+}
+
+// The pixels a displayed picture shows of a frame: each displayed pixel as its column and row
+// maps name it.
+std::vector<Pixel> shown_pixels(const picture::Displayed& shown, int frame) {
+    const std::vector<Pixel> source = picture::frame_pixels(*shown.source, frame);
+    std::vector<Pixel> out;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            out.push_back(source[std::size_t(shown.rows[std::size_t(y)]) * shown.source->width +
+                                 std::size_t(shown.columns[std::size_t(x)])]);
+    return out;
 }
 
 PicturePtr blank(int w, int h) {
@@ -83,16 +95,22 @@ TEST(Zoom, SidesAreScaledWithRoundingAndNoPixelMeansNoPicture) {
         ASSERT_TRUE(out) << c.zoom;
         EXPECT_EQ(out->width, c.size->first) << c.zoom;
         EXPECT_EQ(out->height, c.size->second) << c.zoom;
-        const bool scaled = c.zoom > 0 && c.zoom != 1000;
-        EXPECT_EQ(out->frames[0].has_key, !scaled) << c.zoom;
-        EXPECT_EQ(out->frames[0].pixels.size(), std::size_t(out->width) * out->height);
+        EXPECT_EQ(out->scaled, c.zoom > 0 && c.zoom != 1000) << c.zoom;
     }
     EXPECT_FALSE(picture::make_displayed(nullptr, 1, 500));
 }
 
-TEST(Zoom, UnscaledAndUnflippedIsTheSourceItself) {
-    const auto src = blank(2, 2);
-    for (int zoom : {1000, 0, -1}) EXPECT_EQ(picture::make_displayed(src, 0, zoom), src) << zoom;
+TEST(Zoom, UnscaledAndUnflippedShowsTheSourceAsItIs) {
+    std::vector<Pixel> grid(6);
+    for (int i = 0; i < 6; ++i) grid[i] = Pixel(i);
+    const auto src = make_picture(3, 2, grid);
+    for (int zoom : {1000, 0, -1}) {
+        const auto out = picture::make_displayed(src, 0, zoom);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->source, src);
+        EXPECT_FALSE(out->scaled);
+        EXPECT_EQ(shown_pixels(*out, 0), grid) << zoom;
+    }
 }
 
 TEST(Zoom, NearestNeighbourKeepsFramesAndDelays) {
@@ -102,13 +120,13 @@ TEST(Zoom, NearestNeighbourKeepsFramesAndDelays) {
     ASSERT_TRUE(up);
     ASSERT_EQ(up->frames.size(), 2u);
     EXPECT_EQ(up->frames[1].delay_ms, 20);
-    EXPECT_EQ(up->frames[1].pixels,
+    EXPECT_EQ(shown_pixels(*up, 1),
               (std::vector<Pixel>{a, a, b, b, a, a, b, b, c, c, d, d, c, c, d, d}));
     std::vector<Pixel> grid(16);
     for (int i = 0; i < 16; ++i) grid[i] = Pixel(i);
     const auto down = picture::make_displayed(make_picture(4, 4, grid), 0, 500);
     ASSERT_TRUE(down);
-    EXPECT_EQ(down->frames[0].pixels, (std::vector<Pixel>{5, 7, 13, 15}));
+    EXPECT_EQ(shown_pixels(*down, 0), (std::vector<Pixel>{5, 7, 13, 15}));
 }
 
 TEST(Flip, ModesMirrorRowsColumnsOrBothBeforeTheZoom) {
@@ -125,14 +143,13 @@ TEST(Flip, ModesMirrorRowsColumnsOrBothBeforeTheZoom) {
     for (const Case& k : cases) {
         const auto out = picture::make_displayed(src, k.mode, 1000);
         ASSERT_TRUE(out) << k.mode;
-        EXPECT_EQ(out->frames[0].pixels, k.pixels) << k.mode;
+        EXPECT_EQ(shown_pixels(*out, 0), k.pixels) << k.mode;
         // Unscaled, the frame keeps the key colour it was decoded with.
-        EXPECT_TRUE(out->frames[0].has_key);
-        EXPECT_EQ(out->frames[0].key_colour, a);
+        EXPECT_FALSE(out->scaled);
     }
     const auto zoomed = picture::make_displayed(make_picture(2, 1, {a, b}), 1, 2000);
     ASSERT_TRUE(zoomed);
-    EXPECT_EQ(zoomed->frames[0].pixels, (std::vector<Pixel>{b, b, a, a, b, b, a, a}));
+    EXPECT_EQ(shown_pixels(*zoomed, 0), (std::vector<Pixel>{b, b, a, a, b, b, a, a}));
 }
 
 // A GIF whose top-left pixel is black: unscaled its black pixels are not drawn, zoomed they are.
@@ -144,25 +161,21 @@ TEST(Zoom, ScaledPictureDrawsThePixelsOfTheFormerKeyColour) {
     const auto bytes = fixtures::gif(2, 2, {0x000000, 0xFF0000}, {im});
     const auto pic = picture::decode(bytes.data(), bytes.size());
     ASSERT_TRUE(pic);
-    auto black_pixels_drawn = [](const PicturePtr& shown) {
+    auto black_pixels_drawn = [&pic](int flip, int zoom) {
         std::vector<std::uint32_t> buffer(9, 0xFF00FF00u);
-        picture::draw_frame({buffer.data(), 3, 3, 3}, {0, 0, 3, 3}, *shown, shown->frames[0], 0, 0,
-                            0);
+        fixtures::draw({buffer.data(), 3, 3, 3}, {0, 0, 3, 3}, pic, 0, 0, 0, 0, flip, zoom);
         int n = 0;
         for (std::uint32_t p : buffer) n += p == 0xFF000000u;
         return n;
     };
-    EXPECT_EQ(black_pixels_drawn(picture::make_displayed(pic, 0, 1000)), 0);
-    EXPECT_EQ(black_pixels_drawn(picture::make_displayed(pic, 1, 1000)), 0);
-    const auto zoomed = picture::make_displayed(pic, 0, 1500);
-    ASSERT_TRUE(zoomed);
-    EXPECT_FALSE(zoomed->frames[0].has_key);
-    EXPECT_EQ(black_pixels_drawn(zoomed), 5);
+    EXPECT_EQ(black_pixels_drawn(0, 1000), 0);
+    EXPECT_EQ(black_pixels_drawn(1, 1000), 0);
+    EXPECT_EQ(black_pixels_drawn(0, 1500), 5);
     // Pixels never drawn stay undrawn when scaled.
     const Pixel hidden = make_pixel(0xFFFFFF, 255);
-    const auto faded = picture::make_displayed(make_picture(1, 1, {hidden}), 0, 3000);
     std::vector<std::uint32_t> buffer(9, 0xFF123456u);
-    picture::draw_frame({buffer.data(), 3, 3, 3}, {0, 0, 3, 3}, *faded, faded->frames[0], 0, 0, 0);
+    fixtures::draw({buffer.data(), 3, 3, 3}, {0, 0, 3, 3}, make_picture(1, 1, {hidden}), 0, 0, 0, 0,
+                   0, 3000);
     EXPECT_EQ(buffer, std::vector<std::uint32_t>(9, 0xFF123456u));
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fixtures.h"
 #include "picture/picture.h"
 
 namespace {
@@ -10,7 +11,7 @@ using picture::make_pixel;
 using picture::Picture;
 using picture::Pixel;
 
-Picture one_pixel(Pixel p, bool has_key, std::uint32_t key) {
+picture::PicturePtr one_pixel(Pixel p, bool has_key, std::uint32_t key) {
     Picture pic;
     pic.width = 1;
     pic.height = 1;
@@ -19,7 +20,7 @@ Picture one_pixel(Pixel p, bool has_key, std::uint32_t key) {
     f.has_key = has_key;
     f.key_colour = key;
     pic.frames.push_back(f);
-    return pic;
+    return fixtures::whole_frames(pic);
 }
 
 TEST(Draw, KeyTransparencyAndOpacityDecideEachPixel) {
@@ -49,9 +50,9 @@ TEST(Draw, KeyTransparencyAndOpacityDecideEachPixel) {
         {"key with opacity", under, make_pixel(0xE0C0A0, 0), 20, true, under},
     };
     for (const Case& c : cases) {
-        const Picture pic = one_pixel(c.pixel, c.has_key, 0xE0C0A0);
+        const auto pic = one_pixel(c.pixel, c.has_key, 0xE0C0A0);
         std::uint32_t target = c.beneath;
-        picture::draw_frame({&target, 1, 1, 1}, {0, 0, 1, 1}, pic, pic.frames[0], 0, 0, c.opacity);
+        fixtures::draw({&target, 1, 1, 1}, {0, 0, 1, 1}, pic, 0, 0, 0, c.opacity);
         EXPECT_EQ(target, c.result) << c.name;
     }
 }
@@ -81,8 +82,8 @@ TEST(Draw, PixelsInLongRowsComeOutAsTheyDoAlone) {
     pic.frames.push_back(f);
     for (int left : {0, -1, -2, 1}) {
         std::vector<std::uint32_t> buffer(20, under);
-        picture::draw_frame({buffer.data(), 20, 1, 20}, {0, 0, 20, 1}, pic, pic.frames[0], left, 0,
-                            0);
+        fixtures::draw({buffer.data(), 20, 1, 20}, {0, 0, 20, 1}, fixtures::whole_frames(pic), 0,
+                       left, 0, 0);
         for (int x = 0; x < 20; ++x) {
             const int i = x - left;
             const std::uint32_t expected = i >= 0 && i < pic.width ? kinds[order[i]].second : under;
@@ -116,8 +117,8 @@ TEST(Draw, FrameIsClippedToTheClipAndTheBufferAtEveryEdge) {
     };
     for (const Case& c : cases) {
         std::vector<std::uint32_t> buffer(kStride * kH, kBackground);
-        picture::draw_frame({buffer.data(), kW, kH, kStride}, c.clip, pic, pic.frames[0], c.left,
-                            c.top, 0);
+        fixtures::draw({buffer.data(), kW, kH, kStride}, c.clip, fixtures::whole_frames(pic), 0,
+                       c.left, c.top, 0);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kStride; ++x) {
                 const bool in_clip = x >= c.clip.x && x < c.clip.x + c.clip.w && y >= c.clip.y &&

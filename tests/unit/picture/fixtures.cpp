@@ -46,6 +46,18 @@ void put32(Bytes& b, std::uint32_t v) {
 
 }  // namespace
 
+GifImage image(int left, int top, int w, int h, std::vector<std::uint8_t> indices,
+               std::optional<GifControl> control) {
+    GifImage im;
+    im.left = left;
+    im.top = top;
+    im.width = w;
+    im.height = h;
+    im.indices = std::move(indices);
+    im.control = control;
+    return im;
+}
+
 Bytes gif(int width, int height, const std::vector<std::uint32_t>& global_colours,
           const std::vector<GifImage>& images, bool trailer) {
     Bytes out;
@@ -159,6 +171,21 @@ Bytes jpeg(int width, int height, const std::vector<std::uint32_t>& rgb, bool pr
 
 Bytes dib(const BmpSpec& s) {
     Bytes b;
+    if (s.header_size == 12) {
+        // OS/2 1.x: 16-bit sides and 3-byte palette entries.
+        put32(b, 12);
+        put16(b, std::uint32_t(s.width));
+        put16(b, std::uint32_t(s.height));
+        put16(b, 1);
+        put16(b, std::uint32_t(s.bpp));
+        for (std::uint32_t c : s.palette) {
+            b.push_back(std::uint8_t(c));
+            b.push_back(std::uint8_t(c >> 8));
+            b.push_back(std::uint8_t(c >> 16));
+        }
+        b.insert(b.end(), s.rows.begin(), s.rows.end());
+        return b;
+    }
     put32(b, s.header_size);
     put32(b, std::uint32_t(s.width));
     put32(b, std::uint32_t(s.height));
@@ -207,6 +234,21 @@ Bytes icon(int type, const std::vector<IconEntry>& entries) {
     }
     for (const IconEntry& e : entries) b.insert(b.end(), e.image.begin(), e.image.end());
     return b;
+}
+
+picture::PicturePtr whole_frames(picture::Picture pic) {
+    for (picture::Frame& f : pic.frames) f.change = {0, 0, pic.width, pic.height};
+    return std::make_shared<const picture::Picture>(std::move(pic));
+}
+
+void draw(const picture::Target& target, const picture::ClipRect& clip,
+          const picture::PicturePtr& pic, int frame, std::int64_t left, std::int64_t top,
+          int opacity, int flip, int zoom) {
+    const picture::DisplayedPtr shown = picture::make_displayed(pic, flip, zoom);
+    if (!shown) return;
+    picture::FrameCanvas canvas(pic);
+    canvas.show(frame);
+    picture::draw_frame(target, clip, *shown, canvas, left, top, opacity);
 }
 
 }  // namespace fixtures

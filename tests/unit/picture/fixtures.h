@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture.h"
+
 namespace fixtures {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -25,6 +27,10 @@ struct GifImage {
     bool interlaced = false;
     std::optional<GifControl> control;  // written right before the image
 };
+
+// An image at left, top of w x h indices, with the control extension written before it if any.
+GifImage image(int left, int top, int w, int h, std::vector<std::uint8_t> indices,
+               std::optional<GifControl> control = std::nullopt);
 
 // A GIF89a file; colour maps are padded to a power of two with black. Without the trailer when
 // trailer is false.
@@ -47,11 +53,11 @@ Bytes jpeg(int width, int height, const std::vector<std::uint32_t>& rgb, bool pr
 struct BmpSpec {
     int width = 0, height = 0;  // height < 0: rows stored top-down
     int bpp = 24;
-    std::uint32_t compression = 0;  // 0 plain, 3 bit fields
-    std::uint32_t header_size = 40;
+    std::uint32_t compression = 0;  // 0 plain, 1 RLE8, 2 RLE4, 3 bit fields
+    std::uint32_t header_size = 40;  // 12: an OS/2 1.x header with 3-byte palette entries
     std::vector<std::uint32_t> masks;    // red, green, blue, for bit fields
     std::vector<std::uint32_t> palette;  // 0xRRGGBB
-    Bytes rows;                          // padded rows in file order
+    Bytes rows;                          // padded rows in file order, or the RLE stream
 };
 // The info header, masks, palette and rows, without a file header: what an icon entry holds.
 Bytes dib(const BmpSpec& spec);
@@ -64,5 +70,13 @@ struct IconEntry {
     Bytes image;
 };
 Bytes icon(int type, const std::vector<IconEntry>& entries);
+
+// The picture with every frame's change set to the whole picture, as still frames given whole.
+picture::PicturePtr whole_frames(picture::Picture pic);
+
+// Draws one frame of pic as an object flipped and zoomed so shows it.
+void draw(const picture::Target& target, const picture::ClipRect& clip,
+          const picture::PicturePtr& pic, int frame, std::int64_t left, std::int64_t top,
+          int opacity, int flip = 0, int zoom = 1000);
 
 }  // namespace fixtures

@@ -10,6 +10,7 @@ namespace {
 using fixtures::Bytes;
 using fixtures::GifControl;
 using fixtures::GifImage;
+using fixtures::image;
 using picture::make_pixel;
 using picture::Pixel;
 
@@ -24,18 +25,6 @@ Pixel opaque(std::uint32_t rgb) {
 
 picture::PicturePtr decode(const Bytes& b) {
     return picture::decode(b.data(), b.size());
-}
-
-GifImage image(int left, int top, int w, int h, std::vector<std::uint8_t> indices,
-               std::optional<GifControl> control = std::nullopt) {
-    GifImage im;
-    im.left = left;
-    im.top = top;
-    im.width = w;
-    im.height = h;
-    im.indices = std::move(indices);
-    im.control = control;
-    return im;
 }
 
 TEST(GifDecode, DisposalRestoresWhatLayUnderTheImageForMethodsTwoAndThree) {
@@ -59,10 +48,10 @@ TEST(GifDecode, DisposalRestoresWhatLayUnderTheImageForMethodsTwoAndThree) {
              image(2, 0, 1, 1, {3}), image(0, 0, 1, 1, {0})}));
         ASSERT_TRUE(pic);
         ASSERT_EQ(pic->frames.size(), 4u);
-        EXPECT_EQ(pic->frames[0].pixels, (std::vector<Pixel>{R, kUncovered, kUncovered}));
-        EXPECT_EQ(pic->frames[1].pixels, (std::vector<Pixel>{G, G, kUncovered}));
-        EXPECT_EQ(pic->frames[2].pixels, c.third);
-        EXPECT_EQ(pic->frames[3].pixels, c.fourth);
+        EXPECT_EQ(picture::frame_pixels(*pic, 0), (std::vector<Pixel>{R, kUncovered, kUncovered}));
+        EXPECT_EQ(picture::frame_pixels(*pic, 1), (std::vector<Pixel>{G, G, kUncovered}));
+        EXPECT_EQ(picture::frame_pixels(*pic, 2), c.third);
+        EXPECT_EQ(picture::frame_pixels(*pic, 3), c.fourth);
     }
 }
 
@@ -75,10 +64,10 @@ TEST(GifDecode, TransparencyAndDelayCarryOverToImagesWithoutTheirOwnControl) {
     ASSERT_TRUE(pic);
     ASSERT_EQ(pic->frames.size(), 3u);
     const Pixel G = opaque(kGreen), R = opaque(kRed);
-    EXPECT_EQ(pic->frames[0].pixels, (std::vector<Pixel>{G, G, G, G}));
+    EXPECT_EQ(picture::frame_pixels(*pic, 0), (std::vector<Pixel>{G, G, G, G}));
     // Entry 4 has the transparent entry's colour, so it is skipped too.
-    EXPECT_EQ(pic->frames[1].pixels, (std::vector<Pixel>{G, opaque(kBlue), G, opaque(kBlack)}));
-    EXPECT_EQ(pic->frames[2].pixels, (std::vector<Pixel>{R, R, R, R}));
+    EXPECT_EQ(picture::frame_pixels(*pic, 1), (std::vector<Pixel>{G, opaque(kBlue), G, opaque(kBlack)}));
+    EXPECT_EQ(picture::frame_pixels(*pic, 2), (std::vector<Pixel>{R, R, R, R}));
     EXPECT_EQ(pic->frames[0].delay_ms, 70);
     EXPECT_EQ(pic->frames[1].delay_ms, 70);
     EXPECT_EQ(pic->frames[2].delay_ms, 50);
@@ -97,8 +86,8 @@ TEST(GifDecode, TransparentRunsInLongRowsLeaveTheCanvasAsItWas) {
     ASSERT_EQ(pic->frames.size(), 2u);
     for (int x = 0; x < 20; ++x) {
         const Pixel expected = opaque(row[x] == 3 ? kGreen : kRed);
-        EXPECT_EQ(pic->frames[1].pixels[x], expected) << x;
-        EXPECT_EQ(pic->frames[1].pixels[20 + 19 - x], expected) << x;
+        EXPECT_EQ(picture::frame_pixels(*pic, 1)[x], expected) << x;
+        EXPECT_EQ(picture::frame_pixels(*pic, 1)[20 + 19 - x], expected) << x;
     }
 }
 
@@ -120,7 +109,7 @@ TEST(GifDecode, KeyColourIsTheTopLeftPixelOfEachFrame) {
     ASSERT_EQ(pic->frames.size(), 2u);
     EXPECT_TRUE(pic->frames[0].has_key);
     EXPECT_EQ(pic->frames[0].key_colour, 0xFFFFFFu);
-    EXPECT_EQ(pic->frames[0].pixels, (std::vector<Pixel>{kUncovered, opaque(kRed)}));
+    EXPECT_EQ(picture::frame_pixels(*pic, 0), (std::vector<Pixel>{kUncovered, opaque(kRed)}));
     EXPECT_TRUE(pic->frames[1].has_key);
     EXPECT_EQ(pic->frames[1].key_colour, kBlack);
 }
@@ -136,7 +125,7 @@ TEST(GifDecode, InterlacedRowsLandInDisplayOrder) {
     im.interlaced = true;
     const auto pic = decode(fixtures::gif(1, 11, colours, {im}));
     ASSERT_TRUE(pic);
-    for (int y = 0; y < 11; ++y) EXPECT_EQ(pic->frames[0].pixels[y], opaque(0x101010u * y)) << y;
+    for (int y = 0; y < 11; ++y) EXPECT_EQ(picture::frame_pixels(*pic, 0)[y], opaque(0x101010u * y)) << y;
 }
 
 TEST(GifDecode, LocalColourMapWinsOverTheGlobalOne) {
@@ -144,7 +133,7 @@ TEST(GifDecode, LocalColourMapWinsOverTheGlobalOne) {
     im.local_colours = {0x123456, 0xABCDEF};
     const auto pic = decode(fixtures::gif(2, 1, kColours, {im}));
     ASSERT_TRUE(pic);
-    EXPECT_EQ(pic->frames[0].pixels, (std::vector<Pixel>{opaque(0xABCDEF), opaque(0x123456)}));
+    EXPECT_EQ(picture::frame_pixels(*pic, 0), (std::vector<Pixel>{opaque(0xABCDEF), opaque(0x123456)}));
 }
 
 TEST(GifDecode, ImagesReachingOutsideTheScreenAreClipped) {
@@ -154,8 +143,8 @@ TEST(GifDecode, ImagesReachingOutsideTheScreenAreClipped) {
     ASSERT_TRUE(pic);
     ASSERT_EQ(pic->frames.size(), 2u);
     const std::vector<Pixel> expected = {kUncovered, kUncovered, kUncovered, opaque(kBlue)};
-    EXPECT_EQ(pic->frames[0].pixels, expected);
-    EXPECT_EQ(pic->frames[1].pixels, expected);
+    EXPECT_EQ(picture::frame_pixels(*pic, 0), expected);
+    EXPECT_EQ(picture::frame_pixels(*pic, 1), expected);
 }
 
 TEST(GifDecode, ScreenWithoutPixelsOrFileWithoutImagesGivesNoPicture) {
@@ -195,7 +184,7 @@ TEST(GifDecode, OnlyKnownExtensionsLetTheReadGoOn) {
         const auto pic = decode(file);
         ASSERT_TRUE(pic) << c.name;
         EXPECT_EQ(pic->frames.size(), c.frames) << c.name;
-        EXPECT_EQ(pic->frames.back().pixels[0], opaque(c.frames == 2 ? kGreen : kRed)) << c.name;
+        EXPECT_EQ(picture::frame_pixels(*pic, int(pic->frames.size()) - 1)[0], opaque(c.frames == 2 ? kGreen : kRed)) << c.name;
     }
 }
 
@@ -220,6 +209,19 @@ TEST(GifDecode, FileCutShortKeepsTheFramesBeforeTheCut) {
     }
 }
 
+TEST(GifDecode, TransparentIndexBeyondTheColourTableMakesNoPixelTransparent) {
+    // The map of five colours is written as eight entries; 8 and 200 name none of them.
+    for (int index : {8, 200}) {
+        const auto pic = decode(fixtures::gif(
+            3, 1, kColours,
+            {image(0, 0, 3, 1, {2, 2, 2}), image(0, 0, 3, 1, {0, 1, 0}, GifControl{0, true, index, 0})}));
+        ASSERT_TRUE(pic) << index;
+        EXPECT_EQ(picture::frame_pixels(*pic, 1),
+                  (std::vector<Pixel>{opaque(kBlack), opaque(kRed), opaque(kBlack)}))
+            << index;
+    }
+}
+
 TEST(GifDecode, PicturesOverTheLimitsGiveNothing) {
     // A screen over the pixel limit.
     EXPECT_FALSE(decode(fixtures::gif(5000, 4000, kColours, {image(0, 0, 1, 1, {1})})));
@@ -227,9 +229,27 @@ TEST(GifDecode, PicturesOverTheLimitsGiveNothing) {
     Bytes big = fixtures::gif(1, 1, kColours, {image(0, 0, 1, 1, {1})}, false);
     big.insert(big.end(), {0x2C, 0, 0, 0, 0, 0x88, 0x13, 0xA0, 0x0F, 0, 8});
     EXPECT_FALSE(decode(big));
-    // Frames that together would pass the byte limit: 17 frames of 2000 x 2000.
-    EXPECT_FALSE(decode(
-        fixtures::gif(2000, 2000, kColours, std::vector<GifImage>(17, image(0, 0, 1, 1, {1})))));
+    // Frames are counted by what they change: seventeen frames of 2000 x 2000 that change one
+    // pixel each are small, seventeen that change all of 4000 x 4000 pass the byte limit.
+    const auto small = decode(
+        fixtures::gif(2000, 2000, kColours, std::vector<GifImage>(17, image(0, 0, 1, 1, {1}))));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->frames.size(), 17u);
+    // Two images are written once and their bytes repeated, which keeps the file quick to make.
+    const int side = 4000;
+    const Bytes screen = fixtures::gif(side, side, kColours, {}, false);
+    const Bytes two = fixtures::gif(side, side, kColours,
+                                    {image(0, 0, side, side, Bytes(side * side, 1)),
+                                     image(0, 0, side, side, Bytes(side * side, 2))},
+                                    false);
+    const Bytes pair(two.begin() + long(screen.size()), two.end());
+    Bytes file = screen;
+    for (int i = 0; i < 8; ++i) file.insert(file.end(), pair.begin(), pair.end());
+    // The seventeenth frame: 17 x 16,000,000 bytes pass 256 MiB, 16 do not.
+    const Bytes one = fixtures::gif(side, side, kColours, {image(0, 0, side, side, Bytes(side * side, 1))}, false);
+    file.insert(file.end(), one.begin() + long(screen.size()), one.end());
+    file.push_back(0x3B);
+    EXPECT_FALSE(decode(file));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void expect_single_frame(const picture::PicturePtr& pic, int w, int h,
     EXPECT_EQ(pic->frames[0].delay_ms, 0);
     EXPECT_TRUE(pic->frames[0].has_key);
     EXPECT_EQ(pic->frames[0].key_colour, picture::colour_of(pixels[0]));
-    EXPECT_EQ(pic->frames[0].pixels, pixels);
+    EXPECT_EQ(picture::frame_pixels(*pic, 0), pixels);
 }
 
 TEST(PngDecode, KindsOfPngBecomeColourAndTransparency) {
@@ -98,6 +98,29 @@ TEST(BmpDecode, BitDepthsOrdersAndMasksGiveOpaquePixels) {
          {2, 1, 16, 3, 108, {0xF800, 0x07E0, 0x001F}, {}, {0x00, 0xF8, 0x1F, 0x00}},
          {opaque(0xFF0000), opaque(0x0000FF)}},
         {"16-bit plain is 555", {1, 1, 16, 0, 40, {}, {}, {0xE0, 0x03, 0, 0}}, {opaque(0x00FF00)}},
+        {"OS/2 8-bit with 3-byte palette entries",
+         {2, 2, 8, 0, 12, {}, {0x112233, 0x445566}, {1, 0, 0, 0, 0, 1, 0, 0}},
+         {opaque(0x112233), opaque(0x445566), opaque(0x445566), opaque(0x112233)}},
+        {"OS/2 24-bit", {1, 1, 24, 0, 12, {}, {}, {0x33, 0x22, 0x11, 0}}, {opaque(0x112233)}},
+        // Bottom row: a run, then three indexes as they stand; the delta skips the rest of the
+        // middle row and the start of the top one; unreached pixels are black.
+        {"RLE8 runs, absolute, end of line, delta and end of bitmap",
+         {4, 3, 8, 1, 40, {}, {0x111111, 0xAA0000, 0x00BB00, 0x0000CC},
+          {1, 1, 0, 3, 2, 3, 2, 0, 0, 0, 0, 2, 2, 1, 2, 3, 0, 1}},
+         {opaque(0), opaque(0), opaque(0x0000CC), opaque(0x0000CC), opaque(0), opaque(0),
+          opaque(0), opaque(0), opaque(0xAA0000), opaque(0x00BB00), opaque(0x0000CC),
+          opaque(0x00BB00)}},
+        {"RLE4 runs alternate two indexes, absolute nibbles are padded",
+         {8, 1, 4, 2, 40, {}, {0, 0x010101, 0x020202, 0x030303, 0x040404},
+          {3, 0x12, 0, 5, 0x34, 0x43, 0x20, 0, 0, 1}},
+         {opaque(0x010101), opaque(0x020202), opaque(0x010101), opaque(0x030303), opaque(0x040404),
+          opaque(0x040404), opaque(0x030303), opaque(0x020202)}},
+        {"RLE8 cut in an absolute run keeps what was decoded",
+         {3, 1, 8, 1, 40, {}, {0x111111, 0xAA0000, 0x00BB00}, {1, 1, 0, 3, 2}},
+         {opaque(0xAA0000), opaque(0x00BB00), opaque(0)}},
+        {"RLE4 cut in a pair keeps what was decoded",
+         {3, 1, 4, 2, 40, {}, {0x111111, 0xAA0000}, {2, 0x11, 1}},
+         {opaque(0xAA0000), opaque(0xAA0000), opaque(0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +139,7 @@ TEST(JpegDecode, GivesOpaquePixelsCloseToTheColoursWritten) {
     ASSERT_EQ(pic->height, 8);
     ASSERT_EQ(pic->frames.size(), 1u);
     for (std::size_t i = 0; i < rgb.size(); ++i) {
-        const Pixel p = pic->frames[0].pixels[i];
+        const Pixel p = picture::frame_pixels(*pic, 0)[i];
         EXPECT_EQ(picture::transparency_of(p), 0u);
         for (int shift : {0, 8, 16})
             EXPECT_NEAR(int((p >> shift) & 0xFF), int((rgb[i] >> shift) & 0xFF), 4) << i;
