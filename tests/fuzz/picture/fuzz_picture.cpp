@@ -53,29 +53,34 @@ void draw_every_view(const picture::PicturePtr& pic) {
         int flip, zoom, opacity;
     };
     static constexpr View kViews[] = {{0, 1000, 0}, {1, 1000, 0}, {1, 500, 30}, {3, 1500, 0}, {2, 1, 100}, {0, 0, 60}};
-    Canvas canvas(64, 48, {1, 1, 58, 44});
+    Canvas target(64, 48, {1, 1, 58, 44});
     for (const View& v : kViews) {
-        const picture::PicturePtr shown = picture::make_displayed(pic, v.flip, v.zoom);
+        const picture::DisplayedPtr shown = picture::make_displayed(pic, v.flip, v.zoom);
         if (!shown) continue;
         check(shown->width > 0 && shown->height > 0 && !shown->frames.empty());
-        for (const picture::Frame& f : shown->frames)
-            picture::draw_frame(canvas.target(), canvas.clip, *shown, f, -3, -2, v.opacity);
+        picture::FrameCanvas frames(pic);
+        for (int k = 0; k < int(shown->frames.size()); ++k) {
+            frames.show(k);
+            picture::draw_frame(target.target(), target.clip, *shown, frames, -3, -2, v.opacity);
+        }
     }
-    canvas.check_untouched_outside();
+    target.check_untouched_outside();
 }
 
 // Unscaled, the mirrored picture draws as the mirror image of the picture, frame by frame.
 void check_mirror(const picture::PicturePtr& pic) {
-    const picture::PicturePtr plain = picture::make_displayed(pic, 0, 1000);
-    const picture::PicturePtr mirrored = picture::make_displayed(pic, 1, 1000);
+    const picture::DisplayedPtr plain = picture::make_displayed(pic, 0, 1000);
+    const picture::DisplayedPtr mirrored = picture::make_displayed(pic, 1, 1000);
     check(plain && mirrored);
     check(mirrored->width == plain->width && mirrored->height == plain->height);
     check(mirrored->frames.size() == plain->frames.size());
     const int w = std::min(plain->width, 96), h = std::min(plain->height, 64);
-    for (std::size_t i = 0; i < plain->frames.size() && i < 16; ++i) {
+    picture::FrameCanvas frames(pic);
+    for (int i = 0; i < int(plain->frames.size()) && i < 16; ++i) {
+        frames.show(i);
         Canvas a(w, h, {0, 0, w, h}), b(w, h, {0, 0, w, h});
-        picture::draw_frame(a.target(), a.clip, *plain, plain->frames[i], 0, 0, 0);
-        picture::draw_frame(b.target(), b.clip, *mirrored, mirrored->frames[i], w - plain->width, 0, 0);
+        picture::draw_frame(a.target(), a.clip, *plain, frames, 0, 0, 0);
+        picture::draw_frame(b.target(), b.clip, *mirrored, frames, w - plain->width, 0, 0);
         check(mirror_images(a.pixels.data(), b.pixels.data(), a.width, w, h));
     }
 }
@@ -168,8 +173,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const picture::PicturePtr pic = picture::decode(data, size);
     if (pic) {
         check(pic->width > 0 && pic->height > 0 && !pic->frames.empty());
-        for (const picture::Frame& f : pic->frames)
-            check(f.pixels.size() == std::size_t(pic->width) * std::size_t(pic->height));
+        check(pic->frames.front().change == picture::Rect{0, 0, pic->width, pic->height});
+        // Each frame holds exactly its change, inside the picture, in codes of its colour table.
+        for (const picture::Frame& f : pic->frames) {
+            const picture::Rect& c = f.change;
+            check(c.empty() || (c.x >= 0 && c.y >= 0 && c.x + c.w <= pic->width && c.y + c.h <= pic->height));
+            const std::size_t area = c.empty() ? 0 : std::size_t(c.w) * std::size_t(c.h);
+            check((pic->colours.empty() ? f.pixels.size() : f.codes.size()) == area);
+            for (std::uint8_t code : f.codes) check(code < pic->colours.size());
+        }
         draw_every_view(pic);
         check_mirror(pic);
     }
