@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs the desktop tests of what a user sees on each desktop, started headless: x11 (Xvfb + openbox),
+# x11-picom, gnome, kde, sway and weston, or those named. Builds first when needed; prints each
+# desktop's table and keeps the screenshots in build/desktop-shots/NAME/.
+#
+#   bash scripts/test-desktops.sh [NAME...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ -x build/bin/desktop-companion ] || { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; }
+cmake --build build --parallel "$(nproc)" >/dev/null
+names=("$@")
+[ ${#names[@]} -gt 0 ] || names=(x11 x11-picom gnome kde sway weston)
+wl_input=
+[ -x build/bin/wl_input ] && wl_input=build/bin/wl_input
+status=0
+for name in "${names[@]}"; do
+  shots=build/desktop-shots/$name
+  rm -rf "$shots"
+  mkdir -p "$shots"
+  code=0
+  DESKTOP_SHOTS=$PWD/$shots bash tests/desktop/session_test.sh "$name" build/bin/desktop_probe \
+    build/bin/desktop-companion build/bin/wayland_target $wl_input >"$shots/log" 2>&1 || code=$?
+  sed -n '/^== /,$p' "$shots/log"
+  case $code in
+    0) ;;
+    77) grep '^SKIP' "$shots/log" ;;
+    *) status=1; grep '^FAIL' "$shots/log" || true; echo "(log and screenshots in $shots)" ;;
+  esac
+done
+exit "$status"
