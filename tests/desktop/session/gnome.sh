@@ -53,6 +53,8 @@ KEYS
     local shell=(gnome-shell --headless --wayland --wayland-display=wayland-0 --virtual-monitor "${SESSION_W}x$SESSION_H"
         --unsafe-mode)
     if [[ $(id -u) == 0 ]]; then
+        unshare --mount --propagation private true 2>/dev/null ||
+            skip "gnome cannot run here: no private mount namespace for mutter's stand-in for logind"
         spawn gnome-shell unshare --mount --propagation private sh -c \
             '[ ! -d /run/systemd ] || mount -t tmpfs none /run/systemd || exit 1; exec "$@"' sh "${shell[@]}"
     else
