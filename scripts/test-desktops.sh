@@ -4,6 +4,7 @@
 # desktop's table and keeps the screenshots in build/desktop-shots/NAME/.
 #
 #   bash scripts/test-desktops.sh [NAME...]
+#   PROGRAM=/other/build/bin/desktop-companion bash scripts/test-desktops.sh   # another build's program
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -x build/bin/desktop-companion ] || { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; }
@@ -18,8 +19,8 @@ for name in "${names[@]}"; do
   rm -rf "$shots"
   mkdir -p "$shots"
   code=0
-  DESKTOP_SHOTS=$PWD/$shots bash tests/desktop/session_test.sh "$name" build/bin/desktop_probe \
-    build/bin/desktop-companion build/bin/wayland_target $wl_input >"$shots/log" 2>&1 || code=$?
+  DESKTOP_SHOTS=$PWD/$shots bash tests/desktop/session_test.sh "$name" "${PROGRAM:-build/bin/desktop-companion}" \
+    build/bin/under_window $wl_input >"$shots/log" 2>&1 || code=$?
   sed -n '/^== /,$p' "$shots/log"
   case $code in
     0) ;;

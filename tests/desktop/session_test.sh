@@ -1,7 +1,7 @@
 # What a user sees of the companion on one desktop (x11, x11-picom, gnome, kde, sway or weston),
 # started headless with a solid background:
 #
-#   bash session_test.sh DESKTOP PROBE PROGRAM WAYLAND_TARGET [WL_INPUT]
+#   bash session_test.sh DESKTOP PROGRAM UNDER_WINDOW [WL_INPUT]
 #
 #   see_through    the desktop's background shows through the form's white, the character's body
 #                  does not; no frame of the character lingers where it has gone
@@ -24,10 +24,9 @@ DESKTOP_TEST_LIMIT=${DESKTOP_TEST_LIMIT:-240}
 source "$(dirname "$0")/session/session.sh"
 
 NAME=$1
-PROBE=$2
-PROGRAM=$3
-TARGET=$4
-WL_INPUT=${5-}
+PROGRAM=$2
+UNDER_WINDOW=$3
+WL_INPUT=${4-}
 [[ -x $PROGRAM && -f $(dirname "$PROGRAM")/data/配置.ini ]] || fail "no program with its data at '$PROGRAM'"
 
 # What the desktop itself keeps from any X11 client, so that no program can do it there:
@@ -36,8 +35,8 @@ declare -A LIMITS=([weston:on_top]=1)
 
 BG_HEX='#3070a0'
 BG="48 112 160"
-BLUE="0 0 255"    # the probe's window
-GREEN="0 160 60"  # the Wayland target
+BLUE="0 0 255"    # the X11 window opened beneath
+GREEN="0 160 60"  # the Wayland window opened beneath
 FORM_W=860
 FORM_H=501
 # Points of the form that no picture of the demo character covers, and points on its body that no
@@ -135,7 +134,7 @@ white_shows() {
         i=$((i + 1))
     done < <(pixels "$SHOT" $(point_args "${WHITE_POINTS[@]}"))
 }
-# The same where the probe lies beneath only a part of the form: the background shows elsewhere.
+# The same where the X11 window lies beneath only a part of the form: the background shows elsewhere.
 white_shows_beneath() {
     local i=0 got x y want
     BAD=
@@ -258,15 +257,15 @@ for _ in 1 2 3 4 5; do
 done
 result balloon "$bal"
 
-# -- a window opened after the form: the X11 probe, over the whole form
-session_run "$DESKTOP_WORK/under.out" "$PROBE" --under 400 200 1100 700
+# -- a window opened after the form: an X11 window, maximised, over the whole form
+session_run "$DESKTOP_WORK/under.out" env QT_QPA_PLATFORM=xcb "$UNDER_WINDOW" "x11 window" $BLUE
 UNDER_PID=$STARTED_PID
-wait_until 10 eval '[[ -n $(xdotool search --onlyvisible --pid "$UNDER_PID" 2>/dev/null) ]]' || fail "the probe window did not show"
+wait_until 10 eval '[[ -n $(xdotool search --onlyvisible --pid "$UNDER_PID" 2>/dev/null) ]]' || fail "the X11 window did not show"
 UNDER=$(xdotool search --onlyvisible --pid "$UNDER_PID" | head -n1)
 sleep 1
 form_place
 read -r UX UY UW UH <<<"$(window_geometry "$UNDER")"
-note "probe at $UX,$UY ${UW}x$UH, form at $FX,$FY ${FW}x$FH"
+note "X11 window at $UX,$UY ${UW}x$UH, form at $FX,$FY ${FW}x$FH"
 covered=1
 for p in "${WHITE_POINTS[@]}" "${BODY_POINTS[@]}"; do
     read -r x y <<<"$p"
@@ -274,7 +273,7 @@ for p in "${WHITE_POINTS[@]}" "${BODY_POINTS[@]}"; do
 done
 top="yes"
 if ((!covered)); then
-    top="no: the desktop placed the probe at $UX,$UY ${UW}x$UH, not over the whole form"
+    top="no: the desktop placed the X11 window at $UX,$UY ${UW}x$UH, not over the whole form"
 else
     shows_through "$BLUE" 3 on-top || top="no: $BAD"
 fi
@@ -304,10 +303,10 @@ click_through() {  # OUT PATTERN LINE_OF: clicks CLICKS times on white points; O
     ((ok == n && stolen == 0))
 }
 presses() { grep -c "$2" "$1" || true; }
-x11_line() { echo "^input down left $(($1 - UX)) $(($2 - UY)) 0$"; }
+x11_line() { echo "^press $(($1 - UX)) $(($2 - UY))$"; }
 body_clicks_stay() {
     local before p x y
-    before=$(presses "$DESKTOP_WORK/under.out" '^input down')
+    before=$(presses "$DESKTOP_WORK/under.out" '^press ')
     for p in "${BODY_POINTS[@]}"; do
         read -r x y <<<"$p"
         sleep 0.6
@@ -315,14 +314,14 @@ body_clicks_stay() {
         session_pointer click 1
     done
     sleep 0.5
-    (($(presses "$DESKTOP_WORK/under.out" '^input down') == before))
+    (($(presses "$DESKTOP_WORK/under.out" '^press ') == before))
 }
 if ! session_can pointer; then
     result click_x11 "untested: $NAME offers no virtual pointer"
 elif ((!covered)); then
-    result click_x11 "untested: the probe does not lie beneath the whole form"
+    result click_x11 "untested: the X11 window does not lie beneath the whole form"
 else
-    if ! click_through "$DESKTOP_WORK/under.out" '^input down' x11_line; then
+    if ! click_through "$DESKTOP_WORK/under.out" '^press ' x11_line; then
         result click_x11 "no: $CLICK_SUMMARY"
     elif ! body_clicks_stay; then
         result click_x11 "no: clicks on the character's body reached the window beneath"
@@ -340,9 +339,9 @@ else
     kill "$UNDER_PID" 2>/dev/null || true  # the Wayland window alone lies beneath
     wait_until 5 eval '[[ -z $(xdotool search --onlyvisible --pid "$UNDER_PID" 2>/dev/null) ]]' || true
     UW=0 UH=0
-    session_run_wayland "$DESKTOP_WORK/target.out" env QT_QPA_PLATFORM=wayland "$TARGET"
+    session_run_wayland "$DESKTOP_WORK/target.out" env QT_QPA_PLATFORM=wayland "$UNDER_WINDOW" "wayland window" $GREEN
     TARGET_PID=$STARTED_PID
-    wait_until 10 eval 'session_windows | grep -q "	wayland.*	wayland target$"' ||
+    wait_until 10 eval 'session_windows | grep -q "	wayland.*	wayland window$"' ||
         fail "the Wayland target did not show: $(cat "$DESKTOP_WORK/target.out.err")"
     sleep 1
     form_place
