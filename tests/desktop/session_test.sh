@@ -30,8 +30,10 @@ WL_INPUT=${4-}
 [[ -x $PROGRAM && -f $(dirname "$PROGRAM")/data/配置.ini ]] || fail "no program with its data at '$PROGRAM'"
 
 # What the desktop itself keeps from any X11 client, so that no program can do it there:
-#   weston: its X window manager has no "above" layer; a window mapped later is stacked on top.
-declare -A LIMITS=([weston:on_top]=1)
+#   weston 10: its X window manager knows no _NET_WM_STATE_ABOVE; a window mapped later goes on top.
+#   sway 1.7: wlroots 0.15 reads no SHAPE input region of an X11 window, and Xwayland 22.1 hands the
+#     compositor none, so the form's whole rectangle takes the pointer, over X11 and Wayland windows.
+declare -A LIMITS=([weston:on_top]=1 [sway:click_x11]=1 [sway:click_wayland]=1)
 
 BG_HEX='#3070a0'
 BG="48 112 160"
@@ -297,7 +299,10 @@ click_through() {  # OUT PATTERN LINE_OF: clicks CLICKS times on white points; O
             grep "$pattern" "$out" | tail -n +$((before + 1)) | grep -q "$($line_of "$sxp" "$syp")"; then
             ok=$((ok + 1))
         fi
-        focus_on_form && stolen=$((stolen + 1))
+        if focus_on_form; then
+            stolen=$((stolen + 1))
+            note "after click $i at form $x,$y the focus is on the form"
+        fi
     done
     CLICK_SUMMARY="$ok of $n clicks reached the window beneath; $stolen left the focus on the form"
     ((ok == n && stolen == 0))
