@@ -39,8 +39,6 @@ BG_HEX='#3070a0'
 BG="48 112 160"
 BLUE="0 0 255"    # the X11 window opened beneath
 GREEN="0 160 60"  # the Wayland window opened beneath
-FORM_W=860
-FORM_H=501
 # Points of the form that no picture of the demo character covers, and points on its body that no
 # picture leaves white (form coordinates).
 WHITE_POINTS=("20 20" "850 490" "430 100" "600 400" "235 227" "465 455" "5 250" "855 250" "430 5" "430 495")
@@ -113,12 +111,10 @@ listed() {
 form_place() {
     local line
     line=$(listed "$FORM") || return 1
-    read -r FX FY FW FH FFLAGS <<<"$line"
+    read -r FX FY FW FH _ <<<"$line"
 }
 
-# Form point (x, y) on the screen.
-sx() { echo $((FX + $1)); }
-sy() { echo $((FY + $2)); }
+# The screen coordinates of form points, as arguments for pixels.py.
 point_args() {
     local p x y
     for p; do

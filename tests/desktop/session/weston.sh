@@ -37,5 +37,6 @@ be_shot() {
 be_pointer() { fail "weston offers no virtual pointer"; }
 be_key() { fail "weston offers no virtual keyboard"; }
 
-# weston lists no windows to clients: this is the X server's stacking, X11 windows only.
+# weston lists no windows to clients: this is the X server's stacking, X11 windows only, and its
+# positions, which are where weston shows a window only when weston took the program's position.
 be_windows() { xwin windows; }
