@@ -195,18 +195,28 @@ fi
 # -- see-through over the background, in several shots while the pictures change
 # Takes COUNT shots over a few seconds; false at the first where the white does not show COLOUR or
 # the body does not cover it (BAD says which).
+# SEEN and COVERED name the checks that a failure of either half marks "no".
 shows_through() {
     local colour=$1 count=$2 label=$3 n
     for ((n = 0; n < count; n++)); do
         take_shot "$label"
-        white_shows "$colour" || { BAD="the white does not show what lies beneath: $BAD (shot $SHOT)"; return 1; }
-        body_covers "$colour" || { BAD="the window beneath covers the character: $BAD (shot $SHOT)"; return 1; }
+        if ! white_shows "$colour"; then
+            SEEN="no: the white does not show what lies beneath: $BAD (shot $SHOT)"
+            return 1
+        fi
+        if ! body_covers "$colour"; then
+            COVERED="no: the window beneath covers the character: $BAD (shot $SHOT)"
+            return 1
+        fi
         sleep 0.6
     done
 }
-see=yes
-shows_through "$BG" 6 see-through || see="no: $BAD"
-result see_through "$see"
+SEEN=yes COVERED=yes
+shows_through "$BG" 6 see-through || true
+see=$SEEN
+[[ $COVERED == yes ]] || see="no: the character does not show: ${COVERED#no: the window beneath covers the character: }"
+# (recorded once a window opened later has shown through too: what shows must be live, not a
+# picture of the desktop taken when the form mapped)
 
 # -- the first line's balloon over the background. Beneath it lies the form's white, so what shows
 # through is the desktop's background.
@@ -273,8 +283,12 @@ top="yes"
 if ((!covered)); then
     top="no: the desktop placed the X11 window at $UX,$UY ${UW}x$UH, not over the whole form"
 else
-    shows_through "$BLUE" 3 on-top || top="no: $BAD"
+    SEEN=yes COVERED=yes
+    shows_through "$BLUE" 3 on-top || true
+    top=$COVERED
+    [[ $see != yes ]] || see=${SEEN/#no: /no: once a window opened beneath, }
 fi
+result see_through "$see"
 result on_top "$top"
 
 # -- clicks on white reach the window beneath; the focus never moves to the form
