@@ -4,7 +4,8 @@
 #
 #   bash bench/desktop/compare_oneko.sh [BIN_DIR]    # BIN_DIR holds desktop-companion, its data/ and
 #                                                    # bare_qt_window (default: this checkout's
-#                                                    # build/bin); takes about 4 min
+#                                                    # build/bin); takes about 3.5 min
+#   BARE_QT=build/bin/bare_qt_window bash bench/desktop/compare_oneko.sh OTHER/bin   # another build
 #
 # Under a private Xvfb with openbox: the companion with the demo for 60 s (measured once its credit
 # box is answered), then oneko for 60 s. For each: CPU seconds (utime + stime), voluntary context
@@ -26,7 +27,7 @@ MEASURE_S=60
 IDLE_S=30
 TRACE_S=20
 MAP_RUNS=5
-BARE_QT=$BIN_DIR/bare_qt_window
+BARE_QT=${BARE_QT:-$BIN_DIR/bare_qt_window}
 TICKS=$(getconf CLK_TCK)
 
 [[ -x $PROGRAM && -d $BIN_DIR/data ]] || fail "no program with its data in $BIN_DIR"
