@@ -33,7 +33,9 @@ WL_INPUT=${4-}
 #   weston 10: its X window manager knows no _NET_WM_STATE_ABOVE; a window mapped later goes on top.
 #   sway 1.7: wlroots 0.15 reads no SHAPE input region of an X11 window, and Xwayland 22.1 hands the
 #     compositor none, so the form's whole rectangle takes the pointer, over X11 and Wayland windows.
-declare -A LIMITS=([weston:on_top]=1 [sway:click_x11]=1 [sway:click_wayland]=1)
+# Each names the failure it excuses, as its message says it; any other failure of the check counts.
+declare -A LIMITS=([weston:on_top]="covers the character" [sway:click_x11]="clicks reached"
+    [sway:click_wayland]="clicks reached")
 
 BG_HEX='#3070a0'
 BG="48 112 160"
@@ -435,7 +437,7 @@ for check in "${ORDER[@]}"; do
     r=${RESULT[$check]}
     mark=""
     if [[ $r == no* ]]; then
-        if [[ -n ${LIMITS[$NAME:$check]-} ]]; then
+        if [[ -n ${LIMITS[$NAME:$check]-} && $r == *"${LIMITS[$NAME:$check]}"* ]]; then
             mark=" (what $NAME gives no X11 client)"
         else
             failed=1
