@@ -12,6 +12,10 @@ packages=(
   xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
   fonts-wqy-microhei fonts-dejavu-core
   xdg-utils oneko procps xtrace
+  # the desktops the desktop tests start headless, and what drives them
+  picom xwayland gnome-shell kwin-wayland kwin-style-breeze sway swaybg grim wtype weston
+  dbus-daemon libglib2.0-bin x11-xserver-utils python3 python3-pil python3-dbus qt6-wayland
+  libwayland-dev libwayland-bin plasma-wayland-protocols
 )
 
 missing=()
