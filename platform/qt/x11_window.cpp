@@ -258,6 +258,15 @@ void Window::present(const Argb* pixels, int stride, const Rect& area) {
 
 void Window::put(const Rect& area) {
     if (!visible_ || xid_ == XCB_WINDOW_NONE || area.empty()) return;
+    if (shaped_ && server_.has_shape() && server_.composited()) {
+        // The server's notice of the input region must reach the compositor before the new pixels:
+        // mutter (43) drops an Xwayland window's input region at each new buffer and puts it back
+        // only when the region has changed since. So every put follows an input region that differs
+        // from the one before, and a round trip sends its notice ahead of the put's damage.
+        if (!input_sent_) send_input_region();
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        input_sent_ = false;
+    }
     if (shared_) {
         const xcb_void_cookie_t cookie = xcb_shm_put_image(
             c_, xid_, gc_, static_cast<std::uint16_t>(w_), static_cast<std::uint16_t>(h_),
@@ -325,9 +334,41 @@ void Window::apply_shape() {
         xcb_shape_mask(c_, XCB_SHAPE_SO_SET, kind, xid_, 0, 0, XCB_PIXMAP_NONE);
         return;
     }
+    if (kind == XCB_SHAPE_SK_INPUT) {
+        send_input_region();
+        return;
+    }
     xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, xid_, 0, 0,
                          static_cast<std::uint32_t>(shape_.size()), shape_.data());
-    shape_changed_ = visible_ && kind == XCB_SHAPE_SK_BOUNDING;
+    shape_changed_ = visible_;
+}
+
+void Window::send_input_region() {
+    // Every other time the region lacks one pixel of the window's clickable area (its first
+    // rectangle's top-left corner; a pixel in the corner when nothing is clickable), so that no two
+    // regions in a row are the same.
+    odd_input_ = !odd_input_;
+    std::vector<xcb_rectangle_t> rects;
+    const std::vector<xcb_rectangle_t>* region = &shape_;
+    if (odd_input_) {
+        rects.reserve(shape_.size() + 1);
+        if (shape_.empty()) {
+            rects.push_back({0, 0, 1, 1});
+        } else {
+            const xcb_rectangle_t& first = shape_.front();
+            if (first.width > 1)
+                rects.push_back({static_cast<std::int16_t>(first.x + 1), first.y,
+                                 static_cast<std::uint16_t>(first.width - 1), 1});
+            if (first.height > 1)
+                rects.push_back({first.x, static_cast<std::int16_t>(first.y + 1), first.width,
+                                 static_cast<std::uint16_t>(first.height - 1)});
+            rects.insert(rects.end(), shape_.begin() + 1, shape_.end());
+        }
+        region = &rects;
+    }
+    xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, xid_, 0, 0,
+                         static_cast<std::uint32_t>(region->size()), region->data());
+    input_sent_ = true;
 }
 
 void Window::set_top_most(bool top_most) {

@@ -62,6 +62,7 @@ private:
     void put(const Rect& area);
     void wait_for_put();
     void apply_shape();
+    void send_input_region();
     bool deliver(const Input& input);
     void on_button(const xcb_button_press_event_t* e, bool press);
     void on_motion(const xcb_motion_notify_event_t* e);
@@ -101,6 +102,10 @@ private:
 
     bool shaped_ = false;
     std::vector<xcb_rectangle_t> shape_;
+    // Under a compositor: the input region last sent lacked its one pixel; an input region has
+    // been sent since the last put.
+    bool odd_input_ = false;
+    bool input_sent_ = false;
 
     Drag drag_ = Drag::None;
     int press_root_x_ = 0, press_root_y_ = 0;
