@@ -492,6 +492,9 @@ void Window::on_configure(const xcb_configure_notify_event_t* e) {
     if (x == x_ && y == y_) return;
     x_ = x;
     y_ = y;
+    // The window moves while the move is asked for: the window manager has taken it. Some (sway)
+    // hand the pointer back before the release; a move of our own then would undo theirs.
+    if (drag_ == Drag::Asked) drag_ = Drag::Taken;
     if (sink_ && *sink_) (*sink_)->on_moved(id_, x, y);
 }
 
@@ -509,7 +512,7 @@ void Window::on_button(const xcb_button_press_event_t* e, bool press) {
     input.button = button_of(e->detail);
     if (input.button == Button::None) return;
     if (!press) {
-        if (input.button == Button::Left && (drag_ == Drag::Manual || drag_ == Drag::Asked)) {
+        if (input.button == Button::Left && drag_ != Drag::None && drag_ != Drag::Pending) {
             if (grabbed_) xcb_ungrab_pointer(c_, e->time);
             grabbed_ = false;
             drag_ = Drag::None;  // the release that ends a move belongs to the move
@@ -546,7 +549,8 @@ void Window::on_motion(const xcb_motion_notify_event_t* e) {
     if (!deliver(input)) return;
     const bool left_held = (e->state & XCB_BUTTON_MASK_1) != 0;
     switch (drag_) {
-        case Drag::None: return;
+        case Drag::None:
+        case Drag::Taken: return;
         case Drag::Manual: follow_pointer(e->root_x, e->root_y); return;
         case Drag::Asked:
             // Still our pointer, button held, long after the request: the window manager refused.

@@ -49,9 +49,9 @@ public:
 
 private:
     // Where a drag of the whole window stands. Pending: begin_move came with a press, the pointer has
-    // not yet passed the drag distance. Asked: the window manager was asked to move it. Manual: we
-    // move it ourselves, following the pointer.
-    enum class Drag { None, Pending, Asked, Manual };
+    // not yet passed the drag distance. Asked: the window manager was asked to move it. Taken: the
+    // window manager moves it. Manual: we move it ourselves, following the pointer.
+    enum class Drag { None, Pending, Asked, Taken, Manual };
 
     // Makes the X window, at the first show: a window that is never shown never exists on the server.
     void realise();
