@@ -111,8 +111,11 @@ Window::~Window() {
 
 void Window::write_properties() {
     const Atoms& a = server_.atoms();
-    const xcb_atom_t protocols[] = {a.wm_delete_window};
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid_, a.wm_protocols, XCB_ATOM_ATOM, 32, 1, protocols);
+    // The form takes the focus itself when the window manager offers it (WM_TAKE_FOCUS, no input
+    // hint): a click that went through a see-through pixel to the window beneath is declined.
+    const xcb_atom_t protocols[] = {a.wm_delete_window, a.wm_take_focus};
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid_, a.wm_protocols, XCB_ATOM_ATOM, 32,
+                        kind_ == WindowKind::Form ? 2 : 1, protocols);
     const char wm_class[] = "desktop-companion\0desktop-companion";
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wm_class, wm_class);
     const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
@@ -136,7 +139,7 @@ void Window::write_properties() {
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid_, a.net_wm_window_type, XCB_ATOM_ATOM, 32, 2, type);
     const std::uint32_t motif[5] = {2, 0, 0, 0, 0};  // decorations given: none
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid_, a.motif_wm_hints, a.motif_wm_hints, 32, 5, motif);
-    const std::uint32_t hints[9] = {1 | 2, 1, 1, 0, 0, 0, 0, 0, 0};  // takes input, starts normal
+    const std::uint32_t hints[9] = {1 | 2, 0, 1, 0, 0, 0, 0, 0, 0};  // input given by WM_TAKE_FOCUS, starts normal
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
     write_size_hints();
 }
@@ -436,8 +439,9 @@ void Window::handle(const xcb_generic_event_t* event, bool blocked) {
         case XCB_CONFIGURE_NOTIFY: on_configure(reinterpret_cast<const xcb_configure_notify_event_t*>(event)); return;
         case XCB_CLIENT_MESSAGE: {
             const auto* e = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if (e->type == server_.atoms().wm_protocols && e->data.data32[0] == server_.atoms().wm_delete_window &&
-                sink_ && *sink_)
+            if (e->type != server_.atoms().wm_protocols) return;
+            if (e->data.data32[0] == server_.atoms().wm_take_focus) take_focus(e->data.data32[1]);
+            if (e->data.data32[0] == server_.atoms().wm_delete_window && sink_ && *sink_)
                 (*sink_)->on_close_request(id_);
             return;
         }
@@ -465,6 +469,22 @@ void Window::handle(const xcb_generic_event_t* event, bool blocked) {
         }
         default: return;
     }
+}
+
+void Window::take_focus(xcb_timestamp_t time) {
+    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, server_.root()), nullptr);
+    if (!pointer) return;
+    const int x = pointer->root_x - x_, y = pointer->root_y - y_;
+    std::free(pointer);
+    // Offered while the pointer rests on a see-through pixel: the click that made the window manager
+    // offer it went to the window beneath. Offers at map time or from the keyboard are taken.
+    const bool over_window = x >= 0 && y >= 0 && x < w_ && y < h_;
+    const bool on_pixel = std::any_of(shape_.begin(), shape_.end(), [x, y](const xcb_rectangle_t& r) {
+        return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+    });
+    if (shaped_ && over_window && !on_pixel) return;
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, xid_, time);
+    xcb_flush(c_);
 }
 
 void Window::on_expose(const xcb_expose_event_t* e) {

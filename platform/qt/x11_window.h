@@ -69,6 +69,7 @@ private:
     void on_key(const xcb_key_press_event_t* e);
     void on_configure(const xcb_configure_notify_event_t* e);
     void on_expose(const xcb_expose_event_t* e);
+    void take_focus(xcb_timestamp_t time);
     void start_manual_move(std::int16_t root_x, std::int16_t root_y);
     void follow_pointer(int root_x, int root_y);
 
