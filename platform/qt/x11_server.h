@@ -12,7 +12,7 @@
 namespace platform::qt::x11 {
 
 struct Atoms {
-    xcb_atom_t wm_protocols, wm_delete_window, wm_state;
+    xcb_atom_t wm_protocols, wm_delete_window, wm_take_focus, wm_state;
     xcb_atom_t net_wm_state, net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_state_above;
     xcb_atom_t net_wm_window_type, net_wm_window_type_utility, net_wm_window_type_normal,
         net_wm_window_type_tooltip;

@@ -111,8 +111,11 @@ Window::~Window() {
 
 void Window::write_properties() {
     const Atoms& a = server_.atoms();
-    const xcb_atom_t protocols[] = {a.wm_delete_window};
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid_, a.wm_protocols, XCB_ATOM_ATOM, 32, 1, protocols);
+    // The form takes the focus itself when the window manager offers it (WM_TAKE_FOCUS, no input
+    // hint): a click that went through a see-through pixel to the window beneath is declined.
+    const xcb_atom_t protocols[] = {a.wm_delete_window, a.wm_take_focus};
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid_, a.wm_protocols, XCB_ATOM_ATOM, 32,
+                        kind_ == WindowKind::Form ? 2 : 1, protocols);
     const char wm_class[] = "desktop-companion\0desktop-companion";
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wm_class, wm_class);
     const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
@@ -136,7 +139,7 @@ void Window::write_properties() {
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid_, a.net_wm_window_type, XCB_ATOM_ATOM, 32, 2, type);
     const std::uint32_t motif[5] = {2, 0, 0, 0, 0};  // decorations given: none
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid_, a.motif_wm_hints, a.motif_wm_hints, 32, 5, motif);
-    const std::uint32_t hints[9] = {1 | 2, 1, 1, 0, 0, 0, 0, 0, 0};  // takes input, starts normal
+    const std::uint32_t hints[9] = {1 | 2, 0, 1, 0, 0, 0, 0, 0, 0};  // input given by WM_TAKE_FOCUS, starts normal
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
     write_size_hints();
 }
@@ -258,6 +261,15 @@ void Window::present(const Argb* pixels, int stride, const Rect& area) {
 
 void Window::put(const Rect& area) {
     if (!visible_ || xid_ == XCB_WINDOW_NONE || area.empty()) return;
+    if (shaped_ && server_.has_shape() && server_.composited()) {
+        // The server's notice of the input region must reach the compositor before the new pixels:
+        // mutter (43) drops an Xwayland window's input region at each new buffer and puts it back
+        // only when the region has changed since. So every put follows an input region that differs
+        // from the one before, and a round trip sends its notice ahead of the put's damage.
+        if (!input_sent_) send_input_region();
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        input_sent_ = false;
+    }
     if (shared_) {
         const xcb_void_cookie_t cookie = xcb_shm_put_image(
             c_, xid_, gc_, static_cast<std::uint16_t>(w_), static_cast<std::uint16_t>(h_),
@@ -325,9 +337,41 @@ void Window::apply_shape() {
         xcb_shape_mask(c_, XCB_SHAPE_SO_SET, kind, xid_, 0, 0, XCB_PIXMAP_NONE);
         return;
     }
+    if (kind == XCB_SHAPE_SK_INPUT) {
+        send_input_region();
+        return;
+    }
     xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, xid_, 0, 0,
                          static_cast<std::uint32_t>(shape_.size()), shape_.data());
-    shape_changed_ = visible_ && kind == XCB_SHAPE_SK_BOUNDING;
+    shape_changed_ = visible_;
+}
+
+void Window::send_input_region() {
+    // Every other time the region lacks one pixel of the window's clickable area (its first
+    // rectangle's top-left corner; a pixel in the corner when nothing is clickable), so that no two
+    // regions in a row are the same.
+    odd_input_ = !odd_input_;
+    std::vector<xcb_rectangle_t> rects;
+    const std::vector<xcb_rectangle_t>* region = &shape_;
+    if (odd_input_) {
+        rects.reserve(shape_.size() + 1);
+        if (shape_.empty()) {
+            rects.push_back({0, 0, 1, 1});
+        } else {
+            const xcb_rectangle_t& first = shape_.front();
+            if (first.width > 1)
+                rects.push_back({static_cast<std::int16_t>(first.x + 1), first.y,
+                                 static_cast<std::uint16_t>(first.width - 1), 1});
+            if (first.height > 1)
+                rects.push_back({first.x, static_cast<std::int16_t>(first.y + 1), first.width,
+                                 static_cast<std::uint16_t>(first.height - 1)});
+            rects.insert(rects.end(), shape_.begin() + 1, shape_.end());
+        }
+        region = &rects;
+    }
+    xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, xid_, 0, 0,
+                         static_cast<std::uint32_t>(region->size()), region->data());
+    input_sent_ = true;
 }
 
 void Window::set_top_most(bool top_most) {
@@ -395,8 +439,9 @@ void Window::handle(const xcb_generic_event_t* event, bool blocked) {
         case XCB_CONFIGURE_NOTIFY: on_configure(reinterpret_cast<const xcb_configure_notify_event_t*>(event)); return;
         case XCB_CLIENT_MESSAGE: {
             const auto* e = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if (e->type == server_.atoms().wm_protocols && e->data.data32[0] == server_.atoms().wm_delete_window &&
-                sink_ && *sink_)
+            if (e->type != server_.atoms().wm_protocols) return;
+            if (e->data.data32[0] == server_.atoms().wm_take_focus) take_focus(e->data.data32[1]);
+            if (e->data.data32[0] == server_.atoms().wm_delete_window && sink_ && *sink_)
                 (*sink_)->on_close_request(id_);
             return;
         }
@@ -421,6 +466,22 @@ void Window::handle(const xcb_generic_event_t* event, bool blocked) {
         }
         default: return;
     }
+}
+
+void Window::take_focus(xcb_timestamp_t time) {
+    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, server_.root()), nullptr);
+    if (!pointer) return;
+    const int x = pointer->root_x - x_, y = pointer->root_y - y_;
+    std::free(pointer);
+    // Offered while the pointer rests on a see-through pixel: the click that made the window manager
+    // offer it went to the window beneath. Offers at map time or from the keyboard are taken.
+    const bool over_window = x >= 0 && y >= 0 && x < w_ && y < h_;
+    const bool on_pixel = std::any_of(shape_.begin(), shape_.end(), [x, y](const xcb_rectangle_t& r) {
+        return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+    });
+    if (shaped_ && over_window && !on_pixel) return;
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, xid_, time);
+    xcb_flush(c_);
 }
 
 void Window::on_expose(const xcb_expose_event_t* e) {
@@ -448,6 +509,9 @@ void Window::on_configure(const xcb_configure_notify_event_t* e) {
     if (x == x_ && y == y_) return;
     x_ = x;
     y_ = y;
+    // The window moves while the move is asked for: the window manager has taken it. Some (sway)
+    // hand the pointer back before the release; a move of our own then would undo theirs.
+    if (drag_ == Drag::Asked) drag_ = Drag::Taken;
     if (sink_ && *sink_) (*sink_)->on_moved(id_, x, y);
 }
 
@@ -465,7 +529,7 @@ void Window::on_button(const xcb_button_press_event_t* e, bool press) {
     input.button = button_of(e->detail);
     if (input.button == Button::None) return;
     if (!press) {
-        if (input.button == Button::Left && (drag_ == Drag::Manual || drag_ == Drag::Asked)) {
+        if (input.button == Button::Left && drag_ != Drag::None && drag_ != Drag::Pending) {
             if (grabbed_) xcb_ungrab_pointer(c_, e->time);
             grabbed_ = false;
             drag_ = Drag::None;  // the release that ends a move belongs to the move
@@ -502,7 +566,8 @@ void Window::on_motion(const xcb_motion_notify_event_t* e) {
     if (!deliver(input)) return;
     const bool left_held = (e->state & XCB_BUTTON_MASK_1) != 0;
     switch (drag_) {
-        case Drag::None: return;
+        case Drag::None:
+        case Drag::Taken: return;
         case Drag::Manual: follow_pointer(e->root_x, e->root_y); return;
         case Drag::Asked:
             // Still our pointer, button held, long after the request: the window manager refused.

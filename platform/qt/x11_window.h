@@ -49,9 +49,9 @@ public:
 
 private:
     // Where a drag of the whole window stands. Pending: begin_move came with a press, the pointer has
-    // not yet passed the drag distance. Asked: the window manager was asked to move it. Manual: we
-    // move it ourselves, following the pointer.
-    enum class Drag { None, Pending, Asked, Manual };
+    // not yet passed the drag distance. Asked: the window manager was asked to move it. Taken: the
+    // window manager moves it. Manual: we move it ourselves, following the pointer.
+    enum class Drag { None, Pending, Asked, Taken, Manual };
 
     // Makes the X window, at the first show: a window that is never shown never exists on the server.
     void realise();
@@ -62,12 +62,14 @@ private:
     void put(const Rect& area);
     void wait_for_put();
     void apply_shape();
+    void send_input_region();
     bool deliver(const Input& input);
     void on_button(const xcb_button_press_event_t* e, bool press);
     void on_motion(const xcb_motion_notify_event_t* e);
     void on_key(const xcb_key_press_event_t* e);
     void on_configure(const xcb_configure_notify_event_t* e);
     void on_expose(const xcb_expose_event_t* e);
+    void take_focus(xcb_timestamp_t time);
     void start_manual_move(std::int16_t root_x, std::int16_t root_y);
     void follow_pointer(int root_x, int root_y);
 
@@ -101,6 +103,10 @@ private:
 
     bool shaped_ = false;
     std::vector<xcb_rectangle_t> shape_;
+    // Under a compositor: the input region last sent lacked its one pixel; an input region has
+    // been sent since the last put.
+    bool odd_input_ = false;
+    bool input_sent_ = false;
 
     Drag drag_ = Drag::None;
     int press_root_x_ = 0, press_root_y_ = 0;

@@ -11,6 +11,9 @@
 //   desktop_probe --open ADDRESS [MS]  opens the address, then quits after MS milliseconds (default
 //                                   2000); meanwhile prints "beat T" every 100 ms, T the desktop's
 //                                   clock, so a UI thread held up shows as a gap
+//   desktop_probe --take-focus WIN  offers window WIN the focus, as a window manager does on a click
+#include <xcb/xcb.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -227,10 +230,37 @@ int open_address(Desktop& desktop, Probe& probe, const std::string& address, int
     return desktop.run_loop();
 }
 
+// A WM_TAKE_FOCUS message of the current time, sent to the window alone.
+int offer_focus(const char* window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) return 1;
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return result;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(std::strtoul(window, nullptr, 0));
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_TAKE_FOCUS");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_generic_error_t* error = xcb_request_check(
+        c, xcb_send_event_checked(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event)));
+    const bool sent = error == nullptr;
+    std::free(error);
+    xcb_disconnect(c);
+    return sent ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "--take-focus") return offer_focus(args[1].c_str());
     std::unique_ptr<Desktop> desktop = platform::qt::make_desktop(argc, argv);
     if (!desktop) return 1;
 
@@ -250,7 +280,7 @@ int main(int argc, char** argv) {
         probe.with_balloon = !args.empty() && args[0] == "--balloon";
         code = show_form(*desktop, !args.empty() && args[0] == "--credit");
     } else {
-        std::fprintf(stderr, "usage: desktop_probe [--credit | --balloon | --under X Y W H | --box STYLE | --open ADDRESS [MS]]\n");
+        std::fprintf(stderr, "usage: desktop_probe [--credit | --balloon | --under X Y W H | --box STYLE | --open ADDRESS [MS] | --take-focus WINDOW]\n");
         code = 2;
     }
     desktop->exit_process(code);
