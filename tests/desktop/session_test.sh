@@ -30,12 +30,10 @@ WL_INPUT=${4-}
 [[ -x $PROGRAM && -f $(dirname "$PROGRAM")/data/配置.ini ]] || fail "no program with its data at '$PROGRAM'"
 
 # What the desktop itself keeps from any X11 client, so that no program can do it there:
-#   weston 10: its X window manager knows no _NET_WM_STATE_ABOVE; a window mapped later goes on top.
 #   sway 1.7: wlroots 0.15 reads no SHAPE input region of an X11 window, and Xwayland 22.1 hands the
 #     compositor none, so the form's whole rectangle takes the pointer, over X11 and Wayland windows.
 # Each names the failure it excuses, as its message says it; any other failure of the check counts.
-declare -A LIMITS=([weston:on_top]="covers the character" [sway:click_x11]="clicks reached"
-    [sway:click_wayland]="clicks reached")
+declare -A LIMITS=([sway:click_x11]="clicks reached" [sway:click_wayland]="clicks reached")
 
 BG_HEX='#3070a0'
 BG="48 112 160"
@@ -82,13 +80,13 @@ near() {
         for (i = 1; i <= 3; i++) if (p[i] - q[i] > 3 || q[i] - p[i] > 3) exit 1 }'
 }
 
-# The X id of the program's form (its largest visible window that is not the credit box), in decimal.
+# The X id of the program's form (its largest visible window that is not the credit box), in decimal;
+# a desktop may want it override-redirect, as the balloon is.
 program_windows() { xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null || true; }
 find_form() {
     local id best= area=0 w h
     for id in $(program_windows); do
         [[ $(xdotool getwindowname "$id" 2>/dev/null) == "信息：" ]] && continue
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && continue
         read -r _ _ w h <<<"$(window_geometry "$id")"
         ((w * h > area)) && { best=$id; area=$((w * h)); }
     done
@@ -97,6 +95,7 @@ find_form() {
 find_balloon() {
     local id
     for id in $(xdotool search --pid "$PROGRAM_PID" 2>/dev/null || true); do
+        [[ $id == "${FORM-}" ]] && continue
         xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && { echo "$id"; return 0; }
     done
     return 1
