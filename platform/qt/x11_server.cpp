@@ -66,7 +66,7 @@ std::string text_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t p
 
 xcb_window_t window_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
     Freed<xcb_get_property_reply_t> reply{
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr)};
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr)};
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.reply) < 4) return XCB_WINDOW_NONE;
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.reply));
 }
