@@ -163,12 +163,16 @@ Server::Server() {
         keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map.reply));
     }
     max_request_bytes_ = xcb_get_maximum_request_length(c_) * 4;
-    wm_name_ = wm_name_of(c_, root_, atoms_);
     xcb_flush(c_);
 }
 
 Server::~Server() {
     if (c_ && own_colormap_) xcb_free_colormap(c_, colormap_);
+}
+
+const std::string& Server::wm_name() {
+    if (wm_name_.empty() && c_) wm_name_ = wm_name_of(c_, root_, atoms_);
+    return wm_name_;
 }
 
 bool Server::take_selection_event(const xcb_generic_event_t* event) {

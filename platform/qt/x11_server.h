@@ -23,7 +23,7 @@ struct Atoms {
 
 // True for a window manager, named as it names itself on its _NET_SUPPORTING_WM_CHECK window,
 // that puts a managed window where it likes and draws a shadow of its own around its whole
-// rectangle: weston's (10) keeps every frame at 0,0 on the X side and shows it elsewhere, so no
+// rectangle: weston 10 keeps every frame at 0,0 on the X side and shows it elsewhere, so no
 // position a client asks for or reads back is where the window shows. Only an override-redirect
 // window is shown at its X coordinates there, in a layer above the managed windows.
 bool places_managed_windows_itself(const std::string& wm_name);
@@ -62,10 +62,12 @@ public:
 
     std::uint32_t max_request_bytes() const { return max_request_bytes_; }
 
-    // The running window manager's name, empty without one (or one that does not say).
-    const std::string& wm_name() const { return wm_name_; }
+    // The running window manager's name, empty without one (or one that does not say). Asked again
+    // while empty: a compositor that starts its X server for our connection may set up its window
+    // manager just after we connected.
+    const std::string& wm_name();
     // The form is made override-redirect and placed, raised and moved by the program itself.
-    bool form_unmanaged() const { return places_managed_windows_itself(wm_name_); }
+    bool form_unmanaged() { return places_managed_windows_itself(wm_name()); }
 
 private:
     xcb_connection_t* c_ = nullptr;

@@ -72,7 +72,7 @@ Window::Window(Server& server, Sink* const* sink, WindowId id, const WindowOptio
       sink_(sink),
       id_(id),
       kind_(options.kind),
-      unmanaged_(options.kind == WindowKind::Balloon || (options.kind == WindowKind::Form && server.form_unmanaged())),
+      unmanaged_(options.kind == WindowKind::Balloon),
       x_(options.rect.x),
       y_(options.rect.y),
       w_(std::max(options.rect.w, 1)),
@@ -83,6 +83,7 @@ Window::Window(Server& server, Sink* const* sink, WindowId id, const WindowOptio
 
 void Window::realise() {
     if (xid_ != XCB_WINDOW_NONE) return;
+    if (kind_ == WindowKind::Form) unmanaged_ = server_.form_unmanaged();
     xid_ = xcb_generate_id(c_);
     // No background: nothing is painted by the server between an expose and our put. The border
     // pixel and colormap are required for a visual other than the root's.

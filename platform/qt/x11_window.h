@@ -81,8 +81,8 @@ private:
     const WindowId id_;
     const WindowKind kind_;
     // Override-redirect: the balloon always; the form where the window manager would not show it
-    // where it is placed.
-    const bool unmanaged_;
+    // where it is placed (decided when the X window is made).
+    bool unmanaged_;
     xcb_window_t xid_ = XCB_WINDOW_NONE;
     xcb_gcontext_t gc_ = XCB_NONE;
     int x_, y_, w_, h_;
