@@ -55,7 +55,35 @@ bool local_display() {
     return display && (display[0] == ':' || std::strncmp(display, "unix:", 5) == 0 || display[0] == '/');
 }
 
+// A window's property as text, empty when it has none.
+std::string text_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    Freed<xcb_get_property_reply_t> reply{
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr)};
+    if (!reply || reply->format != 8) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.reply)),
+                       static_cast<std::size_t>(xcb_get_property_value_length(reply.reply)));
+}
+
+xcb_window_t window_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    Freed<xcb_get_property_reply_t> reply{
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr)};
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.reply) < 4) return XCB_WINDOW_NONE;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.reply));
+}
+
+// The name the window manager gives itself: _NET_WM_NAME on the check window the root names, when
+// that window names itself too (a stale property of a manager that has gone does not).
+std::string wm_name_of(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms) {
+    const xcb_window_t check = window_property(c, root, atoms.net_supporting_wm_check);
+    if (check == XCB_WINDOW_NONE || window_property(c, check, atoms.net_supporting_wm_check) != check) return {};
+    std::string name = text_property(c, check, atoms.net_wm_name);
+    if (name.empty()) name = text_property(c, check, XCB_ATOM_WM_NAME);
+    return name;
+}
+
 }  // namespace
+
+bool places_managed_windows_itself(const std::string& wm_name) { return wm_name == "Weston WM"; }
 
 xcb_atom_t intern(xcb_connection_t* c, const std::string& name) {
     Freed<xcb_intern_atom_reply_t> reply{
@@ -88,7 +116,7 @@ Server::Server() {
                            "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE",
                            "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_NORMAL",
                            "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING",
-                           "_MOTIF_WM_HINTS", "_COMPTON_SHADOW", cm.c_str()};
+                           "_MOTIF_WM_HINTS", "_COMPTON_SHADOW", cm.c_str(), "_NET_SUPPORTING_WM_CHECK"};
     constexpr std::size_t kCount = sizeof names / sizeof names[0];
     static_assert(kCount * sizeof(xcb_atom_t) == sizeof(Atoms));
     xcb_intern_atom_cookie_t cookies[kCount];
@@ -140,6 +168,11 @@ Server::Server() {
 
 Server::~Server() {
     if (c_ && own_colormap_) xcb_free_colormap(c_, colormap_);
+}
+
+const std::string& Server::wm_name() {
+    if (wm_name_.empty() && c_) wm_name_ = wm_name_of(c_, root_, atoms_);
+    return wm_name_;
 }
 
 bool Server::take_selection_event(const xcb_generic_event_t* event) {

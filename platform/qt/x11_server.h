@@ -18,7 +18,15 @@ struct Atoms {
         net_wm_window_type_tooltip;
     xcb_atom_t net_wm_pid, net_wm_name, utf8_string, motif_wm_hints, compton_shadow;
     xcb_atom_t compositor_selection;  // _NET_WM_CM_S<screen>
+    xcb_atom_t net_supporting_wm_check;
 };
+
+// True for a window manager, named as it names itself on its _NET_SUPPORTING_WM_CHECK window,
+// that puts a managed window where it likes and draws a shadow of its own around its whole
+// rectangle: weston 10 keeps every frame at 0,0 on the X side and shows it elsewhere, so no
+// position a client asks for or reads back is where the window shows. Only an override-redirect
+// window is shown at its X coordinates there, in a layer above the managed windows.
+bool places_managed_windows_itself(const std::string& wm_name);
 
 class Server {
 public:
@@ -54,6 +62,13 @@ public:
 
     std::uint32_t max_request_bytes() const { return max_request_bytes_; }
 
+    // The running window manager's name, empty without one (or one that does not say). Asked again
+    // while empty: a compositor that starts its X server for our connection may set up its window
+    // manager just after we connected.
+    const std::string& wm_name();
+    // The form is made override-redirect and placed, raised and moved by the program itself.
+    bool form_unmanaged() { return places_managed_windows_itself(wm_name()); }
+
 private:
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = XCB_WINDOW_NONE;
@@ -72,6 +87,7 @@ private:
     int keysyms_per_code_ = 0;
     std::vector<std::uint32_t> keysyms_;
     std::uint32_t max_request_bytes_ = 0;
+    std::string wm_name_;
 };
 
 // Interns an atom (a round trip).

@@ -72,6 +72,7 @@ Window::Window(Server& server, Sink* const* sink, WindowId id, const WindowOptio
       sink_(sink),
       id_(id),
       kind_(options.kind),
+      unmanaged_(options.kind == WindowKind::Balloon),
       x_(options.rect.x),
       y_(options.rect.y),
       w_(std::max(options.rect.w, 1)),
@@ -82,10 +83,11 @@ Window::Window(Server& server, Sink* const* sink, WindowId id, const WindowOptio
 
 void Window::realise() {
     if (xid_ != XCB_WINDOW_NONE) return;
+    if (kind_ == WindowKind::Form) unmanaged_ = server_.form_unmanaged();
     xid_ = xcb_generate_id(c_);
     // No background: nothing is painted by the server between an expose and our put. The border
     // pixel and colormap are required for a visual other than the root's.
-    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, kind_ == WindowKind::Balloon ? 1u : 0u, kEvents,
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, unmanaged_ ? 1u : 0u, kEvents,
                                     server_.colormap()};
     xcb_create_window(c_, server_.depth(), xid_, server_.root(), static_cast<std::int16_t>(x_),
                       static_cast<std::int16_t>(y_), static_cast<std::uint16_t>(w_), static_cast<std::uint16_t>(h_), 0,
@@ -214,7 +216,7 @@ void Window::set_visible(bool visible) {
     visible_ = visible;
     if (visible) realise();
     if (visible) {
-        if (kind_ == WindowKind::Form) {
+        if (!unmanaged_) {
             write_state_before_map(xid_, top_most_);
         } else {
             const std::uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -226,7 +228,7 @@ void Window::set_visible(bool visible) {
         // The exposures of the next map are the whole window's, drawn by no put yet.
         shape_changed_ = shape_put_ = false;
         xcb_unmap_window(c_, xid_);
-        if (kind_ == WindowKind::Form) {
+        if (!unmanaged_) {
             // A window manager withdraws the window on this synthetic unmap.
             xcb_unmap_notify_event_t unmap{};
             unmap.response_type = XCB_UNMAP_NOTIFY;
@@ -378,7 +380,14 @@ void Window::set_top_most(bool top_most) {
     if (kind_ == WindowKind::Balloon || top_most == top_most_) return;
     top_most_ = top_most;
     // A hidden window gets the state when it is next shown.
-    if (visible_) request_above(xid_, top_most_);
+    if (!visible_) return;
+    if (!unmanaged_) {
+        request_above(xid_, top_most_);
+        return;
+    }
+    const std::uint32_t mode = top_most_ ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW;
+    xcb_configure_window(c_, xid_, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    xcb_flush(c_);
 }
 
 void Window::move_to(int x, int y) {
@@ -437,6 +446,7 @@ void Window::handle(const xcb_generic_event_t* event, bool blocked) {
     switch (type) {
         case XCB_EXPOSE: on_expose(reinterpret_cast<const xcb_expose_event_t*>(event)); return;
         case XCB_CONFIGURE_NOTIFY: on_configure(reinterpret_cast<const xcb_configure_notify_event_t*>(event)); return;
+        case XCB_REPARENT_NOTIFY: on_reparent(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)); return;
         case XCB_CLIENT_MESSAGE: {
             const auto* e = reinterpret_cast<const xcb_client_message_event_t*>(event);
             if (e->type != server_.atoms().wm_protocols) return;
@@ -481,6 +491,21 @@ void Window::take_focus(xcb_timestamp_t time) {
     });
     if (shaped_ && over_window && !on_pixel) return;
     xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, xid_, time);
+    xcb_flush(c_);
+}
+
+void Window::on_reparent(const xcb_reparent_notify_event_t* e) {
+    if (e->window != xid_ || e->parent == server_.root()) return;
+    // A compositor reads the shadow property from the top-level window it paints: under a
+    // reparenting window manager that is the frame, which the manager leaves without one. The
+    // frame may be gone again by the time the request arrives; that error is of no interest.
+    const WId frame = frame_of(xid_);
+    if (frame == 0 || frame == xid_) return;
+    const std::uint32_t no_shadow = 0;
+    xcb_discard_reply(c_, xcb_change_property_checked(c_, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(frame),
+                                                      server_.atoms().compton_shadow, XCB_ATOM_CARDINAL, 32, 1,
+                                                      &no_shadow)
+                              .sequence);
     xcb_flush(c_);
 }
 
@@ -581,7 +606,7 @@ void Window::on_motion(const xcb_motion_notify_event_t* e) {
     }
     const int travelled = std::abs(e->root_x - press_root_x_) + std::abs(e->root_y - press_root_y_);
     if (travelled < QGuiApplication::styleHints()->startDragDistance()) return;
-    if (kind_ == WindowKind::Form && start_system_move(xid_, QPoint(press_root_x_, press_root_y_))) {
+    if (!unmanaged_ && start_system_move(xid_, QPoint(press_root_x_, press_root_y_))) {
         drag_ = Drag::Asked;
         asked_at_ = e->time;
         return;

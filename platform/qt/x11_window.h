@@ -70,6 +70,7 @@ private:
     void on_configure(const xcb_configure_notify_event_t* e);
     void on_expose(const xcb_expose_event_t* e);
     void take_focus(xcb_timestamp_t time);
+    void on_reparent(const xcb_reparent_notify_event_t* e);
     void start_manual_move(std::int16_t root_x, std::int16_t root_y);
     void follow_pointer(int root_x, int root_y);
 
@@ -79,6 +80,9 @@ private:
     Sink* const* sink_;
     const WindowId id_;
     const WindowKind kind_;
+    // Override-redirect: the balloon always; the form where the window manager would not show it
+    // where it is placed (decided when the X window is made).
+    bool unmanaged_;
     xcb_window_t xid_ = XCB_WINDOW_NONE;
     xcb_gcontext_t gc_ = XCB_NONE;
     int x_, y_, w_, h_;

@@ -1,14 +1,27 @@
 # A left press on the disc asks to move the form. A click without movement keeps its release and
 # moves nothing; a drag moves the form by exactly the pointer's distance and its release is not
 # delivered; the next click behaves as a click again. With openbox the window manager moves the
-# window, with --no-wm the desktop moves it itself.
+# window, with --no-wm the desktop moves it itself. With --weston-wm the server names weston's
+# window manager, which shows no managed window where it is placed: the form is override-redirect
+# and moved by the desktop.
 source "$(dirname "$0")/lib.sh"
 probe=$1
+mode=${2:-}
 
-start_desktop "${2:-}"
+if [[ $mode == --weston-wm ]]; then
+    start_desktop --no-wm
+    name_window_manager "Weston WM"
+else
+    start_desktop "$mode"
+fi
 out=$DESKTOP_WORK/probe.out
 start_logged "$out" "$probe"
 win=$(wait_for_process_window "$STARTED_PID" 860 501 10)
+override=$(xwininfo -id "$win" | awk '/Override Redirect State:/ { print $4 }')
+want=no
+[[ $mode == --weston-wm ]] && want=yes
+[[ $override == "$want" ]] || fail "override-redirect is '$override', expected '$want'"
+[[ $(window_geometry "$win") == "530 289 860 501" ]] || fail "the form maps at $(window_geometry "$win")"
 
 # Prints the probe's lines after line $1, moves left out.
 lines_after() { tail -n +$(($1 + 1)) "$out" | grep -v '^input move'; }

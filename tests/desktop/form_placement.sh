@@ -1,5 +1,5 @@
 # The form maps centred on the 1920x1080 screen, at 530,289, without a frame, top-most and without
-# a taskbar or pager entry.
+# a taskbar or pager entry, and no compositor shadow is asked for on the window manager's frame.
 source "$(dirname "$0")/lib.sh"
 probe=$1
 
@@ -11,6 +11,12 @@ geometry=$(window_geometry "$win")
 [[ $geometry == "530 289 860 501" ]] || fail "form at '$geometry', expected '530 289 860 501'"
 extents=$(xprop -id "$win" _NET_FRAME_EXTENTS)
 [[ $extents == *"= 0, 0, 0, 0" ]] || fail "the form has a frame: $extents"
+
+# A compositor reads its shadow property from the top-level window it paints, openbox's frame.
+frame=$(frame_of "$win")
+[[ $frame != "$win" ]] || fail "openbox did not reparent the form"
+shadow=$(xprop -id "$frame" _COMPTON_SHADOW)
+[[ $shadow == *"= 0" ]] || fail "the frame's shadow property: $shadow"
 
 state=$(net_wm_state "$win")
 for atom in _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER _NET_WM_STATE_ABOVE; do

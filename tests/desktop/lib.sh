@@ -13,6 +13,8 @@
 #   drag_pointer X1 Y1 X2 Y2 [STEPS] # left press, moves in steps, release
 #   request_close "$win"             # WM_DELETE_WINDOW through the window manager (wmctrl)
 #   wait_for_line FILE REGEX SECONDS; wait_until SECONDS CMD...; with_timeout SECONDS CMD...
+#   name_window_manager NAME         # the root stands in as the check window of a manager called NAME
+#   frame_of "$win"                  # the root's child that holds the window
 #   fail MESSAGE; note MESSAGE; $DESKTOP_WORK is a scratch directory removed at exit
 #
 # Every wait has a timeout, and a watchdog stops the whole script after DESKTOP_TEST_LIMIT seconds
@@ -241,4 +243,23 @@ wait_for_line() {
 # Sends WM_DELETE_WINDOW as a window manager does (needs a window manager: wmctrl asks it).
 request_close() {
     wmctrl -i -c "$1"
+}
+
+# Makes the server say a window manager called $1 runs, as _NET_SUPPORTING_WM_CHECK tells it: the
+# root window serves as the check window, naming itself and the manager.
+name_window_manager() {
+    local root
+    root=$(xwininfo -root | awk '/Window id:/ { print $4; exit }')
+    xprop -root -f _NET_SUPPORTING_WM_CHECK 32x -set _NET_SUPPORTING_WM_CHECK "$root"
+    xprop -root -f _NET_WM_NAME 8u -set _NET_WM_NAME "$1"
+}
+
+# The top-level window that holds $1: the window manager's frame, or the window itself.
+frame_of() {
+    local w=$1 parent
+    while parent=$(xwininfo -id "$w" -tree | awk '/Parent window id:/ { print $4; exit }') &&
+        [[ $parent != "$(xwininfo -root | awk '/Window id:/ { print $4; exit }')" ]]; do
+        w=$parent
+    done
+    echo "$w"
 }
