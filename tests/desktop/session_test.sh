@@ -32,8 +32,19 @@ WL_INPUT=${4-}
 # What the desktop itself keeps from any X11 client, so that no program can do it there:
 #   sway 1.7: wlroots 0.15 reads no SHAPE input region of an X11 window, and Xwayland 22.1 hands the
 #     compositor none, so the form's whole rectangle takes the pointer, over X11 and Wayland windows.
+#   sway 1.7: a move asked with _NET_WM_MOVERESIZE starts from where the pointer is when sway reads
+#     the request, not from the press point the request names; the program asks once the pointer has
+#     travelled the drag distance, so the form ends that distance behind the pointer.
+#   KDE Plasma 5.27: KWin hit-tests an X11 window by its Wayland surface's input region, which it
+#     never takes from the X input region; Xwayland routes a click on white to an X11 window beneath,
+#     but KWin never hands one to a Wayland window beneath.
 # Each names the failure it excuses, as its message says it; any other failure of the check counts.
-declare -A LIMITS=([sway:click_x11]="clicks reached" [sway:click_wayland]="clicks reached")
+declare -A LIMITS=([sway:click_x11]="clicks reached" [sway:click_wayland]="clicks reached"
+                   [sway:drag]="behind the pointer by the drag distance" [kde:click_wayland]="clicks reached")
+# Qt's default start-drag distance (pixels along both axes together), and one step of the glide of
+# session_pointer drag along (150, 80), which may pass it before the request goes out.
+DRAG_DISTANCE=10
+DRAG_STEP=6
 
 BG_HEX='#3070a0'
 BG="48 112 160"
@@ -393,7 +404,12 @@ else
             result drag "no: after the drag $BAD (shot $SHOT)"
         fi
     else
-        result drag "no: the form is at $FX,$FY after a drag by 150,80 from $x0,$y0"
+        short=$(((x0 + 150 - FX) + (y0 + 80 - FY)))
+        if ((FX <= x0 + 150 && FY <= y0 + 80 && FX > x0 && FY > y0 && short <= DRAG_DISTANCE + DRAG_STEP)); then
+            result drag "no: the form is at $FX,$FY after a drag by 150,80 from $x0,$y0, behind the pointer by the drag distance"
+        else
+            result drag "no: the form is at $FX,$FY after a drag by 150,80 from $x0,$y0"
+        fi
     fi
 fi
 
