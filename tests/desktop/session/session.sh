@@ -117,7 +117,7 @@ need_commands() {
     local c
     for c; do
         command -v "$c" >/dev/null 2>&1 || [[ -x $c ]] ||
-            skip "$SESSION_NAME cannot run here: '$c' is not installed (scripts/install-deps.sh --desktops installs it)"
+            skip "$SESSION_NAME cannot run here: '$c' is not installed (scripts/install-deps.sh installs it)"
     done
 }
 
