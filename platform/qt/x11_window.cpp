@@ -55,6 +55,11 @@ int own_modifier(std::uint32_t keysym) {
 
 constexpr std::uint32_t kF10 = 0xFFC7;
 
+Rect bounding(const Rect& a, const Rect& b) {
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return Rect{x, y, std::max(a.right(), b.right()) - x, std::max(a.bottom(), b.bottom()) - y};
+}
+
 Button button_of(std::uint8_t detail) {
     switch (detail) {
         case 1: return Button::Left;
@@ -201,8 +206,9 @@ void Window::free_image() {
 
 void Window::wait_for_put() {
     if (!put_pending_) return;
-    // Every request before a round trip's reply has been carried out, the put among them.
-    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    // The reply to the request sent after the put: by then the server has read the segment. It has
+    // mostly come long before, so this rarely waits.
+    std::free(xcb_get_input_focus_reply(c_, put_done_, nullptr));
     put_pending_ = false;
 }
 
@@ -259,13 +265,16 @@ void Window::present(const Argb* pixels, int stride, const Rect& area) {
 void Window::put(const Rect& area) {
     if (!visible_ || xid_ == XCB_WINDOW_NONE || area.empty()) return;
     if (shared_) {
-        const xcb_void_cookie_t cookie = xcb_shm_put_image(
+        xcb_shm_put_image(
             c_, xid_, gc_, static_cast<std::uint16_t>(w_), static_cast<std::uint16_t>(h_),
             static_cast<std::uint16_t>(area.x), static_cast<std::uint16_t>(area.y), static_cast<std::uint16_t>(area.w),
             static_cast<std::uint16_t>(area.h), static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
-            server_.depth(), XCB_IMAGE_FORMAT_Z_PIXMAP, 1, segment_, 0);
+            server_.depth(), XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+        // No completion event, which would wake the program once more per put: a request with a
+        // reply after it says when the put is done, and its reply is read only before the next write.
+        if (put_pending_) xcb_discard_reply(c_, put_done_.sequence);
+        put_done_ = xcb_get_input_focus(c_);
         put_pending_ = true;
-        put_sequence_ = cookie.sequence;
         put_area_ = area;
         shape_put_ = shape_changed_;
         shape_changed_ = false;
@@ -281,11 +290,10 @@ void Window::put(const Rect& area) {
         for (int r = 0; r < n; ++r)
             std::copy_n(image_ + static_cast<std::ptrdiff_t>(y + r) * w_ + area.x, area.w,
                         band.data() + static_cast<std::ptrdiff_t>(r) * area.w);
-        const xcb_void_cookie_t cookie = xcb_put_image(
+        xcb_put_image(
             c_, XCB_IMAGE_FORMAT_Z_PIXMAP, xid_, gc_, static_cast<std::uint16_t>(area.w), static_cast<std::uint16_t>(n),
             static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(y), 0, server_.depth(),
             static_cast<std::uint32_t>(band.size() * 4), reinterpret_cast<const std::uint8_t*>(band.data()));
-        put_sequence_ = cookie.sequence;
     }
     put_area_ = area;
     shape_put_ = shape_changed_;
@@ -385,11 +393,6 @@ bool Window::deliver(const Input& input) {
 
 void Window::handle(const xcb_generic_event_t* event, bool blocked) {
     const std::uint8_t type = event->response_type & 0x7F;
-    if (server_.has_shm() && type == server_.shm_completion_event() + XCB_SHM_COMPLETION) {
-        const auto* e = reinterpret_cast<const xcb_shm_completion_event_t*>(event);
-        if (static_cast<std::uint16_t>(put_sequence_) == e->sequence) put_pending_ = false;
-        return;
-    }
     switch (type) {
         case XCB_EXPOSE: on_expose(reinterpret_cast<const xcb_expose_event_t*>(event)); return;
         case XCB_CONFIGURE_NOTIFY: on_configure(reinterpret_cast<const xcb_configure_notify_event_t*>(event)); return;
@@ -429,9 +432,15 @@ void Window::on_expose(const xcb_expose_event_t* e) {
     // already drew them.
     const bool drawn = shape_put_ && area.x >= put_area_.x && area.y >= put_area_.y &&
                        area.right() <= put_area_.right() && area.bottom() <= put_area_.bottom();
-    if (e->count == 0) shape_put_ = false;
-    if (drawn) return;
-    put(Rect{area.x, area.y, std::min(area.w, w_ - area.x), std::min(area.h, h_ - area.y)});
+    if (!drawn) exposed_ = exposed_.empty() ? area : bounding(exposed_, area);
+    if (e->count > 0) return;
+    // One put of the box around a series' rectangles: puts are clipped by the shape anyway, and
+    // what lies between them is drawn with the same pixels.
+    shape_put_ = false;
+    const Rect box = exposed_;
+    exposed_ = Rect{};
+    if (box.empty()) return;
+    put(Rect{box.x, box.y, std::min(box.w, w_ - box.x), std::min(box.h, h_ - box.y)});
     xcb_flush(c_);
 }
 
