@@ -12,11 +12,13 @@
 #include <QTimerEvent>
 #include <xcb/xcb.h>
 
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "url_opener.h"
 #include "x11_server.h"
@@ -397,7 +399,12 @@ std::unique_ptr<Desktop> make_desktop(int&, char**) {
     }
     // The runtime works in screen pixels: one window pixel is one screen pixel.
     if (!env_set("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    return std::make_unique<QtDesktop>();
+    // Reading the font configuration is the longest step before the first window can show; it runs
+    // beside Qt's start and is done when Qt first asks for a font.
+    std::thread fonts([] { FcInit(); });
+    std::unique_ptr<Desktop> desktop = std::make_unique<QtDesktop>();
+    fonts.join();
+    return desktop;
 }
 
 }  // namespace platform::qt
