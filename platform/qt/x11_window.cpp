@@ -81,12 +81,11 @@ Window::Window(Server& server, Sink* const* sink, WindowId id, const WindowOptio
       y_(options.rect.y),
       w_(std::max(options.rect.w, 1)),
       h_(std::max(options.rect.h, 1)),
-      top_most_(options.kind == WindowKind::Balloon) {
-    allocate_image(w_, h_);
-}
+      top_most_(options.kind == WindowKind::Balloon) {}
 
 void Window::realise() {
     if (xid_ != XCB_WINDOW_NONE) return;
+    allocate_image(w_, h_);
     xid_ = xcb_generate_id(c_);
     // No background: nothing is painted by the server between an expose and our put. The border
     // pixel and colormap are required for a visual other than the root's.
@@ -246,7 +245,11 @@ void Window::set_visible(bool visible) {
 void Window::present(const Argb* pixels, int stride, const Rect& area) {
     const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
     const int x1 = std::min(area.right(), w_), y1 = std::min(area.bottom(), h_);
-    if (!pixels || !image_ || x1 <= x0 || y1 <= y0) return;
+    if (!pixels || x1 <= x0 || y1 <= y0) return;
+    // The image is made at the first present or show: a window made at start-up costs nothing
+    // before it is needed.
+    allocate_image(w_, h_);
+    if (!image_) return;
     wait_for_put();
     const bool argb = server_.argb();
     for (int y = y0; y < y1; ++y) {
@@ -359,17 +362,20 @@ void Window::resize_to(int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
     if (w == w_ && h == h_) return;
-    wait_for_put();
-    // The pixels move to the new width; what the old size did not cover is transparent until presented.
-    std::vector<std::uint32_t> old(image_, image_ + static_cast<std::size_t>(w_) * h_);
     const int old_w = w_, old_h = h_;
     w_ = w;
     h_ = h;
-    allocate_image(w, h);
-    std::fill_n(image_, static_cast<std::size_t>(w) * h, 0u);
-    for (int y = 0; y < std::min(old_h, h); ++y)
-        std::copy_n(old.data() + static_cast<std::ptrdiff_t>(y) * old_w, std::min(old_w, w),
-                    image_ + static_cast<std::ptrdiff_t>(y) * w);
+    if (image_) {
+        wait_for_put();
+        // The pixels move to the new width; what the old size did not cover is transparent until
+        // presented.
+        std::vector<std::uint32_t> old(image_, image_ + static_cast<std::size_t>(old_w) * old_h);
+        allocate_image(w, h);
+        std::fill_n(image_, static_cast<std::size_t>(w) * h, 0u);
+        for (int y = 0; y < std::min(old_h, h); ++y)
+            std::copy_n(old.data() + static_cast<std::ptrdiff_t>(y) * old_w, std::min(old_w, w),
+                        image_ + static_cast<std::ptrdiff_t>(y) * w);
+    }
     if (xid_ == XCB_WINDOW_NONE) return;
     write_size_hints();
     const std::uint32_t values[] = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
