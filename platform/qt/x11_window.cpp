@@ -35,6 +35,29 @@ inline std::uint32_t premultiplied(std::uint32_t p) {
     return (a << 24) | rb | g;
 }
 
+// Rows of a colour-keyed form hold only alpha 0 and 255, which four pixels at a time turn into
+// 0 and the pixel itself; a row with any other alpha is then done pixel by pixel.
+using Four = std::uint32_t __attribute__((vector_size(16)));
+
+void premultiply_row(const Argb* src, std::uint32_t* dst, int n) {
+    Four other4 = {};
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        Four p;
+        std::memcpy(&p, src + x, sizeof p);
+        other4 |= ((p >> 24) + 1) & 0xFEu;  // zero for alpha 0 and 255
+        const Four out = p & (0u - (p >> 31));
+        std::memcpy(dst + x, &out, sizeof out);
+    }
+    std::uint32_t other = other4[0] | other4[1] | other4[2] | other4[3];
+    for (; x < n; ++x) {
+        other |= ((src[x] >> 24) + 1) & 0xFEu;
+        dst[x] = src[x] & (0u - (src[x] >> 31));
+    }
+    if (other != 0)
+        for (x = 0; x < n; ++x) dst[x] = premultiplied(src[x]);
+}
+
 int keys_of(std::uint16_t state) {
     int keys = 0;
     if (state & XCB_MOD_MASK_CONTROL) keys |= 1;
@@ -256,7 +279,7 @@ void Window::present(const Argb* pixels, int stride, const Rect& area) {
         const Argb* src = pixels + static_cast<std::ptrdiff_t>(y) * stride;
         std::uint32_t* dst = image_ + static_cast<std::ptrdiff_t>(y) * w_;
         if (argb) {
-            for (int x = x0; x < x1; ++x) dst[x] = premultiplied(src[x]);
+            premultiply_row(src + x0, dst + x0, x1 - x0);
         } else {
             std::copy(src + x0, src + x1, dst + x0);
         }
