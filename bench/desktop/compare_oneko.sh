@@ -16,7 +16,9 @@
 # then the same copy run through xtrace, which relays and prints every X request, to count the
 # requests sent per frame change over 20 s. Last, the time from exec to the first window mapped
 # (MapNotify on the root window), the companion's against the bare Qt widget's, alternating, five
-# each, medians. Prints a table of the figures and the targets; exits 1 when a target is missed.
+# each, medians, with a bare Qt message box showing the companion's first message beside them (the
+# floor for a first window of text and a button); and the peak RSS of the bare widget and box. Prints
+# a table of the figures and the targets; exits 1 when a target is missed.
 DESKTOP_TEST_LIMIT=400
 source "$(dirname "$0")/../../tests/desktop/lib.sh"
 
@@ -143,15 +145,27 @@ r1=$(requests)
 for child in $(pgrep -P "$trace_pid" || true); do stop_process "$child"; done
 stop_process "$trace_pid"
 
-note "first window mapped, companion and bare Qt widget, ${MAP_RUNS} runs each"
-maps_ours=() maps_bare=()
+note "first window mapped, companion, bare Qt widget and bare Qt message box, ${MAP_RUNS} runs each"
+maps_ours=() maps_bare=() maps_box=()
 for ((n = 0; n < MAP_RUNS; n++)); do
     maps_ours+=("$(/usr/bin/python3 "$(dirname "$0")/first_map.py" "$PROGRAM")")
     maps_bare+=("$(/usr/bin/python3 "$(dirname "$0")/first_map.py" "$BARE_QT")")
+    maps_box+=("$(/usr/bin/python3 "$(dirname "$0")/first_map.py" "$BARE_QT" --message-box)")
 done
+# The memory floors: the bare widget's and the bare message box's peak RSS once they are shown.
+bare_rss() {
+    start_logged "$DESKTOP_WORK/bare.out" "$BARE_QT" "$@"
+    local pid=$STARTED_PID
+    sleep 3
+    awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status"
+    stop_process "$pid"
+}
+rss_bare=$(bare_rss)
+rss_box=$(bare_rss --message-box)
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 map_ours=$(median "${maps_ours[@]}")
 map_bare=$(median "${maps_bare[@]}")
+map_box=$(median "${maps_box[@]}")
 
 # The idle picture: 6 frames of 300, 300, 400, 300, 100, 400 ms, so 6 changes every 1.8 s.
 changes_per_s=$(awk 'BEGIN { printf "%.2f", 6 / 1.8 }')
@@ -166,6 +180,7 @@ printf '%-38s %12s %12s\n' "voluntary switches/s, main thread" "${ours[1]}" "${c
 printf '%-38s %12s %12s\n' "voluntary switches/s, all threads" "${ours[2]}" "${cat[2]}"
 printf '%-38s %12s %12s\n' "peak RSS (MB)" "${ours[3]}" "${cat[3]}"
 printf '%-38s %12s %12s\n' "PSS at the end (MB)" "${ours[5]}" "${cat[5]}"
+printf '%-38s %12s %12s\n' "peak RSS of bare Qt widget, box (MB)" "$rss_bare" "$rss_box"
 printf '\n%-38s %12s\n' "idle picture only, over ${IDLE_S} s" companion
 printf '%-38s %12s\n' "CPU seconds" "${idle[0]}"
 printf '%-38s %12s\n' "X server CPU seconds" "${idle[4]}"
@@ -176,6 +191,7 @@ printf '%-38s %12s\n' "X requests over ${TRACE_S} s (xtrace)" "$((r1 - r0))"
 printf '%-38s %12s\n' "X requests per frame change" "$per_change"
 printf '\n%-38s %12s %12s %8s\n' "first window mapped (median of $MAP_RUNS)" companion "bare Qt" ratio
 printf '%-38s %12s %12s %8s\n' "seconds from exec" "$map_ours" "$map_bare" "$(ratio "$map_ours" "$map_bare")"
+printf '%-38s %12s %12s %8s\n' "bare Qt message box, seconds" "" "$map_box" "$(ratio "$map_ours" "$map_box")"
 
 missed=0
 check() {

@@ -10,14 +10,15 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimerEvent>
-#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "url_opener.h"
 #include "x11_server.h"
@@ -106,7 +107,7 @@ int result_of(QMessageBox::StandardButton button) {
 }
 
 // The window an X event is about, or XCB_WINDOW_NONE.
-xcb_window_t window_of(const xcb_generic_event_t* event, std::uint8_t shm_completion) {
+xcb_window_t window_of(const xcb_generic_event_t* event) {
     const std::uint8_t type = event->response_type & 0x7F;
     switch (type) {
         case XCB_EXPOSE: return reinterpret_cast<const xcb_expose_event_t*>(event)->window;
@@ -126,8 +127,6 @@ xcb_window_t window_of(const xcb_generic_event_t* event, std::uint8_t shm_comple
         case XCB_GRAVITY_NOTIFY: return reinterpret_cast<const xcb_gravity_notify_event_t*>(event)->window;
         default: break;
     }
-    if (shm_completion != 0 && type == shm_completion)
-        return reinterpret_cast<const xcb_shm_completion_event_t*>(event)->drawable;
     return XCB_WINDOW_NONE;
 }
 
@@ -150,7 +149,6 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         clock_.start();
         app_.installNativeEventFilter(this);
-        shm_completion_ = server_.has_shm() ? server_.shm_completion_event() + XCB_SHM_COMPLETION : 0;
     }
 
     ~QtDesktop() override {
@@ -349,7 +347,7 @@ private:
             for (auto& [id, window] : windows_) window->compositing_changed();
             return false;
         }
-        const auto it = by_xid_.find(window_of(event, shm_completion_));
+        const auto it = by_xid_.find(window_of(event));
         if (it == by_xid_.end()) return false;
         // The program's windows take no input while an application-modal box is up.
         const std::shared_ptr<x11::Window> window = it->second;
@@ -364,7 +362,6 @@ private:
     QApplication app_;
     x11::Server server_;
     TimerHost timer_host_{[this](int qt_id) { fire(qt_id); }};
-    std::uint8_t shm_completion_ = 0;
     QElapsedTimer clock_;
     Sink* sink_ = nullptr;
     TimerId next_timer_ = 1;
@@ -402,7 +399,12 @@ std::unique_ptr<Desktop> make_desktop(int&, char**) {
     }
     // The runtime works in screen pixels: one window pixel is one screen pixel.
     if (!env_set("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    return std::make_unique<QtDesktop>();
+    // Reading the font configuration is the longest step before the first window can show; it runs
+    // beside Qt's start and is done when Qt first asks for a font.
+    std::thread fonts([] { FcInit(); });
+    std::unique_ptr<Desktop> desktop = std::make_unique<QtDesktop>();
+    fonts.join();
+    return desktop;
 }
 
 }  // namespace platform::qt

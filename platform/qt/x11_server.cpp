@@ -134,7 +134,6 @@ Server::Server() {
         ext && ext->present && local_display()) {
         Freed<xcb_shm_query_version_reply_t> version{xcb_shm_query_version_reply(c_, xcb_shm_query_version(c_), nullptr)};
         shm_ = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
-        shm_event_ = ext->first_event;
     }
     if (const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_xfixes_id); ext && ext->present) {
         Freed<xcb_xfixes_query_version_reply_t> version{

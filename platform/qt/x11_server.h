@@ -49,7 +49,6 @@ public:
     bool has_shape() const { return shape_; }
     // MIT-SHM with segments passed as file descriptors (local connections only).
     bool has_shm() const { return shm_; }
-    std::uint8_t shm_completion_event() const { return shm_event_; }
 
     // A compositing manager shows the windows' alpha: true while _NET_WM_CM_S<screen> has an owner
     // and the windows are ARGB.
@@ -79,7 +78,6 @@ private:
     Atoms atoms_{};
     bool shape_ = false;
     bool shm_ = false;
-    std::uint8_t shm_event_ = 0;
     bool xfixes_ = false;
     std::uint8_t xfixes_event_ = 0;
     bool compositor_owned_ = false;

@@ -35,6 +35,29 @@ inline std::uint32_t premultiplied(std::uint32_t p) {
     return (a << 24) | rb | g;
 }
 
+// Rows of a colour-keyed form hold only alpha 0 and 255, which four pixels at a time turn into
+// 0 and the pixel itself; a row with any other alpha is then done pixel by pixel.
+using Four = std::uint32_t __attribute__((vector_size(16)));
+
+void premultiply_row(const Argb* src, std::uint32_t* dst, int n) {
+    Four other4 = {};
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        Four p;
+        std::memcpy(&p, src + x, sizeof p);
+        other4 |= ((p >> 24) + 1) & 0xFEu;  // zero for alpha 0 and 255
+        const Four out = p & (0u - (p >> 31));
+        std::memcpy(dst + x, &out, sizeof out);
+    }
+    std::uint32_t other = other4[0] | other4[1] | other4[2] | other4[3];
+    for (; x < n; ++x) {
+        other |= ((src[x] >> 24) + 1) & 0xFEu;
+        dst[x] = src[x] & (0u - (src[x] >> 31));
+    }
+    if (other != 0)
+        for (x = 0; x < n; ++x) dst[x] = premultiplied(src[x]);
+}
+
 int keys_of(std::uint16_t state) {
     int keys = 0;
     if (state & XCB_MOD_MASK_CONTROL) keys |= 1;
@@ -54,6 +77,11 @@ int own_modifier(std::uint32_t keysym) {
 }
 
 constexpr std::uint32_t kF10 = 0xFFC7;
+
+Rect bounding(const Rect& a, const Rect& b) {
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return Rect{x, y, std::max(a.right(), b.right()) - x, std::max(a.bottom(), b.bottom()) - y};
+}
 
 Button button_of(std::uint8_t detail) {
     switch (detail) {
@@ -77,13 +105,12 @@ Window::Window(Server& server, Sink* const* sink, WindowId id, const WindowOptio
       y_(options.rect.y),
       w_(std::max(options.rect.w, 1)),
       h_(std::max(options.rect.h, 1)),
-      top_most_(options.kind == WindowKind::Balloon) {
-    allocate_image(w_, h_);
-}
+      top_most_(options.kind == WindowKind::Balloon) {}
 
 void Window::realise() {
     if (xid_ != XCB_WINDOW_NONE) return;
     if (kind_ == WindowKind::Form) unmanaged_ = server_.form_unmanaged();
+    allocate_image(w_, h_);
     xid_ = xcb_generate_id(c_);
     // No background: nothing is painted by the server between an expose and our put. The border
     // pixel and colormap are required for a visual other than the root's.
@@ -206,8 +233,9 @@ void Window::free_image() {
 
 void Window::wait_for_put() {
     if (!put_pending_) return;
-    // Every request before a round trip's reply has been carried out, the put among them.
-    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    // The reply to the request sent after the put: by then the server has read the segment. It has
+    // mostly come long before, so this rarely waits.
+    std::free(xcb_get_input_focus_reply(c_, put_done_, nullptr));
     put_pending_ = false;
 }
 
@@ -245,14 +273,18 @@ void Window::set_visible(bool visible) {
 void Window::present(const Argb* pixels, int stride, const Rect& area) {
     const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
     const int x1 = std::min(area.right(), w_), y1 = std::min(area.bottom(), h_);
-    if (!pixels || !image_ || x1 <= x0 || y1 <= y0) return;
+    if (!pixels || x1 <= x0 || y1 <= y0) return;
+    // The image is made at the first present or show: a window made at start-up costs nothing
+    // before it is needed.
+    allocate_image(w_, h_);
+    if (!image_) return;
     wait_for_put();
     const bool argb = server_.argb();
     for (int y = y0; y < y1; ++y) {
         const Argb* src = pixels + static_cast<std::ptrdiff_t>(y) * stride;
         std::uint32_t* dst = image_ + static_cast<std::ptrdiff_t>(y) * w_;
         if (argb) {
-            for (int x = x0; x < x1; ++x) dst[x] = premultiplied(src[x]);
+            premultiply_row(src + x0, dst + x0, x1 - x0);
         } else {
             std::copy(src + x0, src + x1, dst + x0);
         }
@@ -273,13 +305,16 @@ void Window::put(const Rect& area) {
         input_sent_ = false;
     }
     if (shared_) {
-        const xcb_void_cookie_t cookie = xcb_shm_put_image(
+        xcb_shm_put_image(
             c_, xid_, gc_, static_cast<std::uint16_t>(w_), static_cast<std::uint16_t>(h_),
             static_cast<std::uint16_t>(area.x), static_cast<std::uint16_t>(area.y), static_cast<std::uint16_t>(area.w),
             static_cast<std::uint16_t>(area.h), static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
-            server_.depth(), XCB_IMAGE_FORMAT_Z_PIXMAP, 1, segment_, 0);
+            server_.depth(), XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+        // No completion event, which would wake the program once more per put: a request with a
+        // reply after it says when the put is done, and its reply is read only before the next write.
+        if (put_pending_) xcb_discard_reply(c_, put_done_.sequence);
+        put_done_ = xcb_get_input_focus(c_);
         put_pending_ = true;
-        put_sequence_ = cookie.sequence;
         put_area_ = area;
         shape_put_ = shape_changed_;
         shape_changed_ = false;
@@ -295,11 +330,10 @@ void Window::put(const Rect& area) {
         for (int r = 0; r < n; ++r)
             std::copy_n(image_ + static_cast<std::ptrdiff_t>(y + r) * w_ + area.x, area.w,
                         band.data() + static_cast<std::ptrdiff_t>(r) * area.w);
-        const xcb_void_cookie_t cookie = xcb_put_image(
+        xcb_put_image(
             c_, XCB_IMAGE_FORMAT_Z_PIXMAP, xid_, gc_, static_cast<std::uint16_t>(area.w), static_cast<std::uint16_t>(n),
             static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(y), 0, server_.depth(),
             static_cast<std::uint32_t>(band.size() * 4), reinterpret_cast<const std::uint8_t*>(band.data()));
-        put_sequence_ = cookie.sequence;
     }
     put_area_ = area;
     shape_put_ = shape_changed_;
@@ -404,17 +438,20 @@ void Window::resize_to(int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
     if (w == w_ && h == h_) return;
-    wait_for_put();
-    // The pixels move to the new width; what the old size did not cover is transparent until presented.
-    std::vector<std::uint32_t> old(image_, image_ + static_cast<std::size_t>(w_) * h_);
     const int old_w = w_, old_h = h_;
     w_ = w;
     h_ = h;
-    allocate_image(w, h);
-    std::fill_n(image_, static_cast<std::size_t>(w) * h, 0u);
-    for (int y = 0; y < std::min(old_h, h); ++y)
-        std::copy_n(old.data() + static_cast<std::ptrdiff_t>(y) * old_w, std::min(old_w, w),
-                    image_ + static_cast<std::ptrdiff_t>(y) * w);
+    if (image_) {
+        wait_for_put();
+        // The pixels move to the new width; what the old size did not cover is transparent until
+        // presented.
+        std::vector<std::uint32_t> old(image_, image_ + static_cast<std::size_t>(old_w) * old_h);
+        allocate_image(w, h);
+        std::fill_n(image_, static_cast<std::size_t>(w) * h, 0u);
+        for (int y = 0; y < std::min(old_h, h); ++y)
+            std::copy_n(old.data() + static_cast<std::ptrdiff_t>(y) * old_w, std::min(old_w, w),
+                        image_ + static_cast<std::ptrdiff_t>(y) * w);
+    }
     if (xid_ == XCB_WINDOW_NONE) return;
     write_size_hints();
     const std::uint32_t values[] = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
@@ -438,11 +475,6 @@ bool Window::deliver(const Input& input) {
 
 void Window::handle(const xcb_generic_event_t* event, bool blocked) {
     const std::uint8_t type = event->response_type & 0x7F;
-    if (server_.has_shm() && type == server_.shm_completion_event() + XCB_SHM_COMPLETION) {
-        const auto* e = reinterpret_cast<const xcb_shm_completion_event_t*>(event);
-        if (static_cast<std::uint16_t>(put_sequence_) == e->sequence) put_pending_ = false;
-        return;
-    }
     switch (type) {
         case XCB_EXPOSE: on_expose(reinterpret_cast<const xcb_expose_event_t*>(event)); return;
         case XCB_CONFIGURE_NOTIFY: on_configure(reinterpret_cast<const xcb_configure_notify_event_t*>(event)); return;
@@ -515,9 +547,15 @@ void Window::on_expose(const xcb_expose_event_t* e) {
     // already drew them.
     const bool drawn = shape_put_ && area.x >= put_area_.x && area.y >= put_area_.y &&
                        area.right() <= put_area_.right() && area.bottom() <= put_area_.bottom();
-    if (e->count == 0) shape_put_ = false;
-    if (drawn) return;
-    put(Rect{area.x, area.y, std::min(area.w, w_ - area.x), std::min(area.h, h_ - area.y)});
+    if (!drawn) exposed_ = exposed_.empty() ? area : bounding(exposed_, area);
+    if (e->count > 0) return;
+    // One put of the box around a series' rectangles: puts are clipped by the shape anyway, and
+    // what lies between them is drawn with the same pixels.
+    shape_put_ = false;
+    const Rect box = exposed_;
+    exposed_ = Rect{};
+    if (box.empty()) return;
+    put(Rect{box.x, box.y, std::min(box.w, w_ - box.x), std::min(box.h, h_ - box.y)});
     xcb_flush(c_);
 }
 

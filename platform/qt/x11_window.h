@@ -96,10 +96,12 @@ private:
     std::uint32_t segment_ = 0;
     bool shared_ = false;
     std::vector<std::uint32_t> plain_;
-    // The last put: the server still reads the segment until its completion event comes.
+    // The last put: the server may still read the segment until the reply to put_done_ comes.
     bool put_pending_ = false;
-    unsigned int put_sequence_ = 0;
+    xcb_get_input_focus_cookie_t put_done_{};
     Rect put_area_;
+    // The exposures of a series not yet drawn.
+    Rect exposed_;
     // The bounding shape changed since the last put; that put came after such a change, so the
     // exposures the change causes are drawn by it.
     bool shape_changed_ = false;
