@@ -66,8 +66,6 @@ xcb_client_message_event_t client_message(xcb_window_t window, xcb_atom_t type) 
 
 }  // namespace
 
-bool available() { return connection() != nullptr; }
-
 bool start_system_move(WId window, QPoint press_root) {
     xcb_connection_t* c = connection();
     if (!c || !window) return false;

@@ -14,9 +14,6 @@ namespace platform::qt::x11 {
 // above is set, ABOVE. The window manager reads it when the window maps. Does nothing off X11.
 void write_state_before_map(WId window, bool above);
 
-// True when the application runs on X11.
-bool available();
-
 // Hands a pointer drag of the window to the window manager, as from the press at press_root (root
 // coordinates), so the window keeps the pointer's offset from the press even when the pointer has
 // travelled since. False when no window manager that supports _NET_WM_MOVERESIZE runs.
