@@ -98,18 +98,7 @@ Server::Server() {
     int number = 0;
     xcb_screen_t* screen = screen_of(c_, number);
     root_ = screen->root;
-
-    visual_ = argb_visual(screen);
-    if (visual_ != 0) {
-        depth_ = 32;
-        colormap_ = xcb_generate_id(c_);
-        xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, colormap_, root_, visual_);
-        own_colormap_ = true;
-    } else {
-        visual_ = screen->root_visual;
-        depth_ = screen->root_depth;
-        colormap_ = screen->default_colormap;
-    }
+    screen_ = screen;
 
     const std::string cm = "_NET_WM_CM_S" + std::to_string(number);
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "_NET_WM_STATE",
@@ -151,6 +140,7 @@ Server::Server() {
         xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atoms_.compositor_selection), nullptr)};
     compositor_owned_ = owner && owner->owner != XCB_WINDOW_NONE;
 
+
     const xcb_setup_t* setup = xcb_get_setup(c_);
     min_keycode_ = setup->min_keycode;
     const int codes = setup->max_keycode - setup->min_keycode + 1;
@@ -169,6 +159,26 @@ Server::~Server() {
     if (c_ && own_colormap_) xcb_free_colormap(c_, colormap_);
 }
 
+void Server::settle_visual() {
+    if (visual_ != 0 || !c_) return;
+    // The ARGB visual only where a compositor shows alpha: without one, the server would redirect
+    // every ARGB window into a pixmap of its own and copy it to the screen at each change, and the
+    // bounding shape alone cuts out the see-through pixels. Settled when the first window is made,
+    // after the credit box, by when a compositor that started its X server for our connection has
+    // set up its window manager. A compositor that starts later shows the shaped windows as they are.
+    if (compositor_owned_) visual_ = argb_visual(screen_);
+    if (visual_ != 0) {
+        depth_ = 32;
+        colormap_ = xcb_generate_id(c_);
+        xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, colormap_, root_, visual_);
+        own_colormap_ = true;
+    } else {
+        visual_ = screen_->root_visual;
+        depth_ = screen_->root_depth;
+        colormap_ = screen_->default_colormap;
+    }
+}
+
 const std::string& Server::wm_name() {
     if (wm_name_.empty() && c_) wm_name_ = wm_name_of(c_, root_, atoms_);
     return wm_name_;
@@ -178,10 +188,10 @@ bool Server::take_selection_event(const xcb_generic_event_t* event) {
     if (!xfixes_ || (event->response_type & 0x7F) != xfixes_event_ + XCB_XFIXES_SELECTION_NOTIFY) return false;
     const auto* e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
     if (e->selection != atoms_.compositor_selection) return false;
-    const bool owned = e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && e->owner != XCB_WINDOW_NONE;
-    const bool changed = owned != compositor_owned_;
-    compositor_owned_ = owned;
-    return changed;
+    // Before the first window the visual is not settled yet, and nothing has to change.
+    const bool was = depth_ == 32 && compositor_owned_;
+    compositor_owned_ = e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && e->owner != XCB_WINDOW_NONE;
+    return (depth_ == 32 && compositor_owned_) != was;
 }
 
 std::uint32_t Server::keysym(xcb_keycode_t code) const {

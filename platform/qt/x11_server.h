@@ -1,5 +1,5 @@
 // What the program's windows need from the X server, found out once on Qt's own connection: the
-// 32-bit ARGB visual and its colormap, the extensions (SHAPE, MIT-SHM, XFIXES), the atoms, the key
+// visual (32-bit ARGB under a compositor) and its colormap, the extensions (SHAPE, MIT-SHM, XFIXES), the atoms, the key
 // map, and whether a compositing manager runs (followed as its selection changes hands).
 #pragma once
 
@@ -39,11 +39,12 @@ public:
     bool ready() const { return c_ != nullptr; }
     xcb_connection_t* connection() const { return c_; }
     xcb_window_t root() const { return root_; }
-    // The visual, depth and colormap windows are made with: 32-bit ARGB when the server has it.
-    xcb_visualid_t visual() const { return visual_; }
-    std::uint8_t depth() const { return depth_; }
-    xcb_colormap_t colormap() const { return colormap_; }
-    bool argb() const { return depth_ == 32; }
+    // The visual, depth and colormap windows are made with: 32-bit ARGB when the server has it and a
+    // compositor runs when the first window is made, the root's otherwise.
+    xcb_visualid_t visual() { settle_visual(); return visual_; }
+    std::uint8_t depth() { settle_visual(); return depth_; }
+    xcb_colormap_t colormap() { settle_visual(); return colormap_; }
+    bool argb() { settle_visual(); return depth_ == 32; }
     const Atoms& atoms() const { return atoms_; }
 
     bool has_shape() const { return shape_; }
@@ -52,8 +53,8 @@ public:
 
     // A compositing manager shows the windows' alpha: true while _NET_WM_CM_S<screen> has an owner
     // and the windows are ARGB.
-    bool composited() const { return argb() && compositor_owned_; }
-    // Takes an XFIXES selection event; true when it told of a change of the compositor's owner.
+    bool composited() { return argb() && compositor_owned_; }
+    // Takes an XFIXES selection event; true when composited() changed with it.
     bool take_selection_event(const xcb_generic_event_t* event);
 
     // The key symbol of a key code in its first column, 0 when unknown.
@@ -69,7 +70,10 @@ public:
     bool form_unmanaged() { return places_managed_windows_itself(wm_name()); }
 
 private:
+    void settle_visual();
+
     xcb_connection_t* c_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
     xcb_window_t root_ = XCB_WINDOW_NONE;
     xcb_visualid_t visual_ = 0;
     std::uint8_t depth_ = 24;

@@ -1,7 +1,7 @@
-// One top-level window of the runtime, made with xcb on Qt's connection: a 32-bit ARGB window that
-// holds the pixels last presented in a shared-memory image, puts the changed rectangle straight to
-// the server, keeps its shape in the SHAPE extension, and turns the X events of the window into the
-// runtime's input.
+// One top-level window of the runtime, made with xcb on Qt's connection: a window on the server's
+// visual (32-bit ARGB under a compositor) that holds the pixels last presented in a shared-memory
+// image, puts the changed rectangle straight to the server, keeps its shape in the SHAPE extension,
+// and turns the X events of the window into the runtime's input.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -89,7 +89,7 @@ private:
     bool visible_ = false;
     bool top_most_;
 
-    // The window's pixels as the server wants them (premultiplied ARGB), in shared memory when the
+    // The window's pixels as the server wants them (premultiplied on ARGB), in shared memory when the
     // server has MIT-SHM, otherwise in plain memory put with PutImage.
     std::uint32_t* image_ = nullptr;
     std::size_t image_bytes_ = 0;
