@@ -22,6 +22,9 @@ constexpr std::uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUC
                                   XCB_EVENT_MASK_LEAVE_WINDOW;
 // A move the window manager was asked for but has not taken within this time was refused.
 constexpr xcb_timestamp_t kMoveRefusedMs = 150;
+// The shared image holds this many pixels at most (256 KB): a frame change of the character fits
+// in one put, and larger areas (a first show, a whole exposure) go in bands of rows.
+constexpr std::size_t kImagePixels = 64 * 1024;
 
 // X pixels on an ARGB visual are premultiplied by their alpha.
 inline std::uint32_t premultiplied(std::uint32_t p) {
@@ -110,7 +113,6 @@ Window::Window(Server& server, Sink* const* sink, WindowId id, const WindowOptio
 void Window::realise() {
     if (xid_ != XCB_WINDOW_NONE) return;
     if (kind_ == WindowKind::Form) unmanaged_ = server_.form_unmanaged();
-    allocate_image(w_, h_);
     xid_ = xcb_generate_id(c_);
     // No background: nothing is painted by the server between an expose and our put. The border
     // pixel and colormap are required for a visual other than the root's.
@@ -187,10 +189,12 @@ void Window::write_size_hints() {
                         hints);
 }
 
-void Window::allocate_image(int w, int h) {
-    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-    if (image_ && bytes <= image_bytes_) return;
+void Window::allocate_image() {
+    const std::size_t pixels =
+        std::min(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_), std::max<std::size_t>(kImagePixels, w_));
+    if (image_ && pixels <= image_pixels_) return;
     free_image();
+    const std::size_t bytes = pixels * 4;
     if (server_.has_shm()) {
         const int fd = memfd_create("desktop-companion", MFD_CLOEXEC);
         void* memory = MAP_FAILED;
@@ -202,7 +206,7 @@ void Window::allocate_image(int w, int h) {
             xcb_generic_error_t* error = xcb_request_check(c_, xcb_shm_attach_fd_checked(c_, segment_, fd, 1));
             if (!error) {
                 image_ = static_cast<std::uint32_t*>(memory);
-                image_bytes_ = bytes;
+                image_pixels_ = pixels;
                 shared_ = true;
                 return;
             }
@@ -212,9 +216,11 @@ void Window::allocate_image(int w, int h) {
             ::close(fd);
         }
     }
-    plain_.assign(bytes / 4, 0);
+    // Plain puts: rows in one request each band.
+    const std::size_t request_pixels = std::max<std::size_t>(w_, (server_.max_request_bytes() - 64) / 4);
+    plain_.assign(std::min(pixels, request_pixels), 0);
     image_ = plain_.data();
-    image_bytes_ = bytes;
+    image_pixels_ = plain_.size();
     shared_ = false;
 }
 
@@ -222,12 +228,12 @@ void Window::free_image() {
     if (shared_) {
         wait_for_put();
         xcb_shm_detach(c_, segment_);
-        munmap(image_, image_bytes_);
+        munmap(image_, image_pixels_ * 4);
     }
     plain_.clear();
     plain_.shrink_to_fit();
     image_ = nullptr;
-    image_bytes_ = 0;
+    image_pixels_ = 0;
     shared_ = false;
 }
 
@@ -273,28 +279,36 @@ void Window::set_visible(bool visible) {
 void Window::present(const Argb* pixels, int stride, const Rect& area) {
     const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
     const int x1 = std::min(area.right(), w_), y1 = std::min(area.bottom(), h_);
-    if (!pixels || x1 <= x0 || y1 <= y0) return;
-    // The image is made at the first present or show: a window made at start-up costs nothing
-    // before it is needed.
-    allocate_image(w_, h_);
+    // Nothing is kept of a hidden window's pixels: the exposures of its next map ask for them.
+    if (!pixels || x1 <= x0 || y1 <= y0 || !visible_ || xid_ == XCB_WINDOW_NONE) return;
+    // The image is made at the first present: a window made at start-up costs nothing before it is
+    // needed.
+    allocate_image();
     if (!image_) return;
-    wait_for_put();
     const bool argb = server_.argb();
-    for (int y = y0; y < y1; ++y) {
-        const Argb* src = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        std::uint32_t* dst = image_ + static_cast<std::ptrdiff_t>(y) * w_;
-        if (argb) {
-            premultiply_row(src + x0, dst + x0, x1 - x0);
-        } else {
-            std::copy(src + x0, src + x1, dst + x0);
+    const int w = x1 - x0;
+    const int rows = static_cast<int>(std::max<std::size_t>(1, image_pixels_ / static_cast<std::size_t>(w)));
+    for (int y = y0; y < y1; y += rows) {
+        const int n = std::min(rows, y1 - y);
+        wait_for_put();
+        for (int r = 0; r < n; ++r) {
+            const Argb* src = pixels + static_cast<std::ptrdiff_t>(y + r) * stride + x0;
+            std::uint32_t* dst = image_ + static_cast<std::ptrdiff_t>(r) * w;
+            if (argb) {
+                premultiply_row(src, dst, w);
+            } else {
+                std::copy(src, src + w, dst);
+            }
         }
+        put(Rect{x0, y, w, n});
     }
-    put(Rect{x0, y0, x1 - x0, y1 - y0});
+    put_area_ = Rect{x0, y0, w, y1 - y0};
+    shape_put_ = shape_changed_;
+    shape_changed_ = false;
     xcb_flush(c_);
 }
 
 void Window::put(const Rect& area) {
-    if (!visible_ || xid_ == XCB_WINDOW_NONE || area.empty()) return;
     if (shaped_ && server_.has_shape() && server_.composited()) {
         // The server's notice of the input region must reach the compositor before the new pixels:
         // mutter (43) drops an Xwayland window's input region at each new buffer and puts it back
@@ -304,40 +318,23 @@ void Window::put(const Rect& area) {
         std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
         input_sent_ = false;
     }
-    if (shared_) {
-        xcb_shm_put_image(
-            c_, xid_, gc_, static_cast<std::uint16_t>(w_), static_cast<std::uint16_t>(h_),
-            static_cast<std::uint16_t>(area.x), static_cast<std::uint16_t>(area.y), static_cast<std::uint16_t>(area.w),
-            static_cast<std::uint16_t>(area.h), static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
-            server_.depth(), XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
-        // No completion event, which would wake the program once more per put: a request with a
-        // reply after it says when the put is done, and its reply is read only before the next write.
-        if (put_pending_) xcb_discard_reply(c_, put_done_.sequence);
-        put_done_ = xcb_get_input_focus(c_);
-        put_pending_ = true;
-        put_area_ = area;
-        shape_put_ = shape_changed_;
-        shape_changed_ = false;
+    if (!shared_) {
+        xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, xid_, gc_, static_cast<std::uint16_t>(area.w),
+                      static_cast<std::uint16_t>(area.h), static_cast<std::int16_t>(area.x),
+                      static_cast<std::int16_t>(area.y), 0, server_.depth(),
+                      static_cast<std::uint32_t>(area.w) * static_cast<std::uint32_t>(area.h) * 4,
+                      reinterpret_cast<const std::uint8_t*>(image_));
         return;
     }
-    // Plain puts, in bands of rows that fit in one request.
-    const std::size_t row_bytes = static_cast<std::size_t>(area.w) * 4;
-    const int rows = static_cast<int>(std::max<std::size_t>(1, (server_.max_request_bytes() - 64) / row_bytes));
-    std::vector<std::uint32_t> band;
-    for (int y = area.y; y < area.bottom(); y += rows) {
-        const int n = std::min(rows, area.bottom() - y);
-        band.resize(static_cast<std::size_t>(area.w) * n);
-        for (int r = 0; r < n; ++r)
-            std::copy_n(image_ + static_cast<std::ptrdiff_t>(y + r) * w_ + area.x, area.w,
-                        band.data() + static_cast<std::ptrdiff_t>(r) * area.w);
-        xcb_put_image(
-            c_, XCB_IMAGE_FORMAT_Z_PIXMAP, xid_, gc_, static_cast<std::uint16_t>(area.w), static_cast<std::uint16_t>(n),
-            static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(y), 0, server_.depth(),
-            static_cast<std::uint32_t>(band.size() * 4), reinterpret_cast<const std::uint8_t*>(band.data()));
-    }
-    put_area_ = area;
-    shape_put_ = shape_changed_;
-    shape_changed_ = false;
+    xcb_shm_put_image(c_, xid_, gc_, static_cast<std::uint16_t>(area.w), static_cast<std::uint16_t>(area.h), 0, 0,
+                      static_cast<std::uint16_t>(area.w), static_cast<std::uint16_t>(area.h),
+                      static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y), server_.depth(),
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+    // No completion event, which would wake the program once more per put: a request with a reply
+    // after it says when the put is done, and its reply is read only before the next write.
+    if (put_pending_) xcb_discard_reply(c_, put_done_.sequence);
+    put_done_ = xcb_get_input_focus(c_);
+    put_pending_ = true;
 }
 
 void Window::set_shape(const std::vector<Rect>& rects, bool whole) {
@@ -438,20 +435,8 @@ void Window::resize_to(int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
     if (w == w_ && h == h_) return;
-    const int old_w = w_, old_h = h_;
     w_ = w;
     h_ = h;
-    if (image_) {
-        wait_for_put();
-        // The pixels move to the new width; what the old size did not cover is transparent until
-        // presented.
-        std::vector<std::uint32_t> old(image_, image_ + static_cast<std::size_t>(old_w) * old_h);
-        allocate_image(w, h);
-        std::fill_n(image_, static_cast<std::size_t>(w) * h, 0u);
-        for (int y = 0; y < std::min(old_h, h); ++y)
-            std::copy_n(old.data() + static_cast<std::ptrdiff_t>(y) * old_w, std::min(old_w, w),
-                        image_ + static_cast<std::ptrdiff_t>(y) * w);
-    }
     if (xid_ == XCB_WINDOW_NONE) return;
     write_size_hints();
     const std::uint32_t values[] = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
@@ -554,9 +539,8 @@ void Window::on_expose(const xcb_expose_event_t* e) {
     shape_put_ = false;
     const Rect box = exposed_;
     exposed_ = Rect{};
-    if (box.empty()) return;
-    put(Rect{box.x, box.y, std::min(box.w, w_ - box.x), std::min(box.h, h_ - box.y)});
-    xcb_flush(c_);
+    if (box.empty() || !sink_ || !*sink_) return;
+    (*sink_)->on_expose(id_, Rect{box.x, box.y, std::min(box.w, w_ - box.x), std::min(box.h, h_ - box.y)});
 }
 
 void Window::on_configure(const xcb_configure_notify_event_t* e) {

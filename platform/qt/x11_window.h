@@ -1,7 +1,7 @@
 // One top-level window of the runtime, made with xcb on Qt's connection: a window on the server's
-// visual (32-bit ARGB under a compositor) that holds the pixels last presented in a shared-memory
-// image, puts the changed rectangle straight to the server, keeps its shape in the SHAPE extension,
-// and turns the X events of the window into the runtime's input.
+// visual (32-bit ARGB under a compositor) that puts each changed rectangle straight to the server
+// through a small shared-memory image, keeps its shape in the SHAPE extension, and turns the X
+// events of the window into the runtime's input; exposures ask the runtime for the pixels again.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -57,7 +57,7 @@ private:
     void realise();
     void write_properties();
     void write_size_hints();
-    void allocate_image(int w, int h);
+    void allocate_image();
     void free_image();
     void put(const Rect& area);
     void wait_for_put();
@@ -89,16 +89,17 @@ private:
     bool visible_ = false;
     bool top_most_;
 
-    // The window's pixels as the server wants them (premultiplied on ARGB), in shared memory when the
-    // server has MIT-SHM, otherwise in plain memory put with PutImage.
+    // The rows being put, packed, as the server wants them (premultiplied on ARGB): in shared memory
+    // when the server has MIT-SHM, otherwise in plain memory sent with PutImage.
     std::uint32_t* image_ = nullptr;
-    std::size_t image_bytes_ = 0;
+    std::size_t image_pixels_ = 0;
     std::uint32_t segment_ = 0;
     bool shared_ = false;
     std::vector<std::uint32_t> plain_;
     // The last put: the server may still read the segment until the reply to put_done_ comes.
     bool put_pending_ = false;
     xcb_get_input_focus_cookie_t put_done_{};
+    // The area of the last present.
     Rect put_area_;
     // The exposures of a series not yet drawn.
     Rect exposed_;

@@ -110,6 +110,7 @@ VirtualDesktop::VirtualDesktop(Rect screen) : screen_(screen) {}
 void VirtualDesktop::advance(std::int64_t ms) {
     const std::int64_t target = now_ + std::max<std::int64_t>(ms, 0);
     for (;;) {
+        deliver_exposures();
         auto next = timers_.end();
         for (auto it = timers_.begin(); it != timers_.end(); ++it) {
             if (it->second.fires > target) continue;
@@ -177,9 +178,35 @@ void VirtualDesktop::destroy_window(WindowId window) {
 void VirtualDesktop::set_visible(WindowId window, bool visible) {
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
-    if (visible && !it->second.visible) it->second.raised = ++raise_count_;
-    if (!visible && it->second.visible) it->second.hidden_at = now_;
-    it->second.visible = visible;
+    Window& w = it->second;
+    if (visible && !w.visible) {
+        w.raised = ++raise_count_;
+        // As on X, a window keeps no pixels while unmapped: what shows after the map is what the
+        // program presents when the map's exposure asks for it.
+        std::fill(w.pixels.begin(), w.pixels.end(), kLostPixel);
+        exposures_.push_back({window, Rect{0, 0, w.rect.w, w.rect.h}});
+    }
+    if (!visible && w.visible) w.hidden_at = now_;
+    w.visible = visible;
+}
+
+void VirtualDesktop::lose_pixels(WindowId window, const Rect& area) {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    Window& w = it->second;
+    for (int y = std::max(area.y, 0); y < std::min(area.bottom(), w.rect.h); ++y)
+        for (int x = std::max(area.x, 0); x < std::min(area.right(), w.rect.w); ++x)
+            w.pixels[static_cast<size_t>(y) * w.rect.w + x] = kLostPixel;
+    if (w.visible) exposures_.push_back({window, area});
+}
+
+void VirtualDesktop::deliver_exposures() {
+    while (!exposures_.empty()) {
+        const auto [window, area] = exposures_.front();
+        exposures_.erase(exposures_.begin());
+        if (sink_ && windows_.count(window)) sink_->on_expose(window, area);
+        check_quit();
+    }
 }
 
 void VirtualDesktop::move_window(WindowId window, int x, int y) {
@@ -218,10 +245,12 @@ void VirtualDesktop::present(WindowId window, const Argb* pixels, int stride, co
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
     Window& w = it->second;
+    ++w.presents;
+    // Dropped, as the X desktop drops them: the map's exposure asks again.
+    if (!w.visible) return;
     for (int y = std::max(area.y, 0); y < std::min(area.bottom(), w.rect.h); ++y)
         for (int x = std::max(area.x, 0); x < std::min(area.right(), w.rect.w); ++x)
             w.pixels[static_cast<size_t>(y) * w.rect.w + x] = pixels[static_cast<size_t>(y) * stride + x];
-    ++w.presents;
 }
 
 bool VirtualDesktop::in_shape(const Window& w, int sx, int sy) const {

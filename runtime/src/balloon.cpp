@@ -38,6 +38,8 @@ struct Balloon::Shown {
     bool composited = false;
     std::vector<platform::Argb> beneath;
     int hovered = -1;
+    // What the window shows, kept for its exposures.
+    markup::BalloonImage image;
 };
 
 Balloon::Balloon(Form* form, std::string name, platform::Rect rect, bool shown, Settings settings)
@@ -120,14 +122,20 @@ bool Balloon::show(std::int32_t x, std::int32_t y, const Text& text, int, bool a
 void Balloon::render() {
     platform::Desktop& d = runtime().desktop;
     const auto& p = current_->placement;
-    markup::BalloonImage image =
-        current_->composited
-            ? markup::render_translucent_balloon(p, fill_, border_, current_->layout.get())
-            : markup::render_balloon(p, fill_, border_, current_->layout.get(), current_->beneath);
+    markup::BalloonImage& image = current_->image;
+    image = current_->composited
+                ? markup::render_translucent_balloon(p, fill_, border_, current_->layout.get())
+                : markup::render_balloon(p, fill_, border_, current_->layout.get(), current_->beneath);
     d.move_window(window_, p.window.x, p.window.y);
     d.resize_window(window_, p.window.w, p.window.h);
     d.set_shape(window_, image.shape, false);
     d.present(window_, image.pixels.data(), p.window.w, {0, 0, p.window.w, p.window.h});
+}
+
+void Balloon::expose() {
+    if (!current_ || current_->image.pixels.empty()) return;
+    const auto& w = current_->placement.window;
+    runtime().desktop.present(window_, current_->image.pixels.data(), w.w, {0, 0, w.w, w.h});
 }
 
 int Balloon::link_at(int x, int y) const {

@@ -160,6 +160,16 @@ void Runtime::on_moved(platform::WindowId window, int x, int y) {
     if (form && window == form->window()) form->moved_to(x, y);
 }
 
+void Runtime::on_expose(platform::WindowId window, const platform::Rect& area) {
+    if (!form) return;
+    if (window == form->window()) {
+        form->expose(area);
+        return;
+    }
+    for (auto& u : form->units())
+        if (auto* b = dynamic_cast<Balloon*>(u.get()); b && b->window() == window) b->expose();
+}
+
 void load_program_records() {
     Runtime& r = runtime();
     for (const auto& c : r.records.constants) *c.gbk = gbk_from_utf8(c.utf8);

@@ -67,6 +67,7 @@ public:
     void on_close_request(platform::WindowId window) override;
     void on_timer(platform::TimerId timer) override;
     void on_moved(platform::WindowId window, int x, int y) override;
+    void on_expose(platform::WindowId window, const platform::Rect& area) override;
 };
 
 // The random generator's state: 1 at program start.

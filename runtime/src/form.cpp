@@ -109,6 +109,12 @@ void Form::paint_now() {
     runtime().desktop.present(window_, pixels_.data(), stride, area);
 }
 
+void Form::expose(const platform::Rect& area) {
+    const platform::Rect clipped = intersect(area, {0, 0, rect_.w, rect_.h});
+    if (clipped.empty() || pixels_.empty()) return;
+    runtime().desktop.present(window_, pixels_.data(), rect_.w, clipped);
+}
+
 void Form::update_shape(const platform::Rect& area) {
     std::optional<std::uint32_t> keyed = (ex_style_ & kLayered) ? colour_key_ : std::nullopt;
     const int stride = rect_.w;

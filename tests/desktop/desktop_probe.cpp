@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,20 @@ std::vector<Rect> shape_of(const std::vector<Argb>& pixels, int w, int h) {
     return rects;
 }
 
+// What each window was given, for its exposures: the desktop keeps none of it.
+struct Kept {
+    std::vector<Argb> pixels;
+    int width = 0;
+};
+std::map<WindowId, Kept> kept;
+
+void present_kept(Desktop& desktop, WindowId window, std::vector<Argb> pixels, int w, int h) {
+    Kept& k = kept[window];
+    k.pixels = std::move(pixels);
+    k.width = w;
+    desktop.present(window, k.pixels.data(), w, Rect{0, 0, w, h});
+}
+
 class Probe final : public platform::Sink {
 public:
     Probe(Desktop& desktop, bool drags) : desktop_(desktop), drags_(drags) {}
@@ -151,6 +166,11 @@ public:
 
     void on_moved(WindowId, int x, int y) override { say("moved %d %d", x, y); }
 
+    void on_expose(WindowId window, const Rect& area) override {
+        const auto it = kept.find(window);
+        if (it != kept.end()) desktop_.present(window, it->second.pixels.data(), it->second.width, area);
+    }
+
     platform::TimerId quit_timer = 0;
     platform::TimerId beat_timer = 0;
     bool with_balloon = false;
@@ -169,8 +189,7 @@ private:
         say("corner %06X %06X", corner[0] & 0xFFFFFF, corner[39 * 40 + 39] & 0xFFFFFF);
 
         balloon_ = desktop_.create_window({platform::WindowKind::Balloon, rect});
-        const std::vector<Argb> pixels(200 * 80, 0xFFFFFFE1);
-        desktop_.present(balloon_, pixels.data(), 200, Rect{0, 0, 200, 80});
+        present_kept(desktop_, balloon_, std::vector<Argb>(200 * 80, 0xFFFFFFE1), 200, 80);
         desktop_.set_visible(balloon_, true);
         say("balloon %d %d", rect.x, rect.y);
     }
@@ -196,8 +215,8 @@ int show_form(Desktop& desktop, bool credit) {
     const Rect rect{screen.x + (screen.w - kFormW) / 2, screen.y + (screen.h - kFormH) / 2, kFormW, kFormH};
     const WindowId form = desktop.create_window({platform::WindowKind::Form, rect});
     const std::vector<Argb> pixels = form_pixels();
-    desktop.present(form, pixels.data(), kFormW, Rect{0, 0, kFormW, kFormH});
     desktop.set_shape(form, shape_of(pixels, kFormW, kFormH), false);
+    present_kept(desktop, form, pixels, kFormW, kFormH);
     desktop.set_top_most(form, true);
     desktop.set_visible(form, true);
     say("shown %d %d", rect.x, rect.y);
@@ -206,8 +225,8 @@ int show_form(Desktop& desktop, bool credit) {
 
 int show_under(Desktop& desktop, const Rect& rect) {
     const WindowId window = desktop.create_window({platform::WindowKind::Form, rect});
-    const std::vector<Argb> pixels(static_cast<std::size_t>(rect.w) * rect.h, 0xFF0000FF);
-    desktop.present(window, pixels.data(), rect.w, Rect{0, 0, rect.w, rect.h});
+    present_kept(desktop, window, std::vector<Argb>(static_cast<std::size_t>(rect.w) * rect.h, 0xFF0000FF), rect.w,
+                 rect.h);
     desktop.set_visible(window, true);
     say("shown %d %d", rect.x, rect.y);
     return desktop.run_loop();

@@ -194,6 +194,27 @@ TEST_F(Balloon, AHoveredLinkIsUnderlinedUntilThePointerLeavesTheBalloon) {
     });
 }
 
+TEST_F(Balloon, LostPixelsOfTheFormAndTheMenuAreDrawnAgain) {
+    run_companion(desktop, dir, [&](VirtualDesktop& d) {
+        d.click(platform::Button::Right, kCharX, kCharY);
+        d.settle();
+        ASSERT_TRUE(companion::balloon().showing());
+        int windows = 0;
+        for (platform::WindowId id : d.windows()) {
+            const VirtualDesktop::Window* w = d.window(id);
+            if (!w->visible) continue;
+            SCOPED_TRACE(id);
+            ++windows;
+            const std::vector<platform::Argb> before = w->pixels;
+            d.lose_pixels(id, {w->rect.w / 4, w->rect.h / 4, w->rect.w / 2, w->rect.h / 2});
+            ASSERT_NE(w->pixels, before);
+            d.settle();
+            EXPECT_EQ(w->pixels, before);
+        }
+        EXPECT_EQ(windows, 2);
+    });
+}
+
 TEST_F(Balloon, AHoverThatCannotBeLaidOutLeavesTheLinksAsTheyShow) {
     run_companion(desktop, dir, [&](VirtualDesktop& d) {
         d.click(platform::Button::Right, kCharX, kCharY);

@@ -189,6 +189,8 @@ public:
     void hook(platform::WindowId window, const platform::Input& input);
     // Input meant for the balloon's own window (hover over links).
     void on_own_input(const platform::Input& input);
+    // Presents the shown balloon's pixels again.
+    void expose();
 
     struct Shown;
 
@@ -235,6 +237,8 @@ public:
     void invalidate(const platform::Rect& area);
     // Draws and presents what was invalidated.
     void paint_now();
+    // Presents the pixels last drawn inside area again.
+    void expose(const platform::Rect& area);
 
     // The window's extended style and layered attributes, as user32 would keep them.
     std::uint32_t ex_style() const { return ex_style_; }

@@ -72,6 +72,11 @@ public:
     void settle() { advance(0); }   // runs what is due now (pending paints)
     // The process stands still for ms (stopped, or swapped out): time passes and no timer fires
     // until it runs again; then every timer due meanwhile fires at once, late.
+    // The window's pixels in area are lost (as when a window above it goes away on a desktop that
+    // keeps no copy): they show kLostPixel until the program presents them again, which the
+    // exposure delivered at the next pass of the loop asks for.
+    void lose_pixels(WindowId window, const Rect& area);
+    static constexpr Argb kLostPixel = 0xFF00FF00;
     void stall(std::int64_t ms) {
         now_ += std::max<std::int64_t>(ms, 0);
         advance(0);
@@ -149,6 +154,8 @@ private:
     std::vector<Argb> compose(const std::vector<const Window*>& windows, const Rect& area) const;
 
     Sink* sink_ = nullptr;
+    std::vector<std::pair<WindowId, Rect>> exposures_;
+    void deliver_exposures();
     Rect screen_;
     std::int64_t now_ = 0;
     std::map<TimerId, TimerState> timers_;
