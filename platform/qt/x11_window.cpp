@@ -292,7 +292,7 @@ void Window::present(const Argb* pixels, int stride, const Rect& area) {
         const int n = std::min(rows, y1 - y);
         wait_for_put();
         for (int r = 0; r < n; ++r) {
-            const Argb* src = pixels + static_cast<std::ptrdiff_t>(y + r) * stride + x0;
+            const Argb* src = pixels + static_cast<std::ptrdiff_t>(y + r - area.y) * stride + (x0 - area.x);
             std::uint32_t* dst = image_ + static_cast<std::ptrdiff_t>(r) * w;
             if (argb) {
                 premultiply_row(src, dst, w);

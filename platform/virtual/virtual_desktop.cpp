@@ -250,7 +250,8 @@ void VirtualDesktop::present(WindowId window, const Argb* pixels, int stride, co
     if (!w.visible) return;
     for (int y = std::max(area.y, 0); y < std::min(area.bottom(), w.rect.h); ++y)
         for (int x = std::max(area.x, 0); x < std::min(area.right(), w.rect.w); ++x)
-            w.pixels[static_cast<size_t>(y) * w.rect.w + x] = pixels[static_cast<size_t>(y) * stride + x];
+            w.pixels[static_cast<size_t>(y) * w.rect.w + x] =
+                pixels[static_cast<size_t>(y - area.y) * stride + static_cast<size_t>(x - area.x)];
 }
 
 bool VirtualDesktop::in_shape(const Window& w, int sx, int sy) const {

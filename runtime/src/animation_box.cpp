@@ -219,12 +219,14 @@ bool AnimationBox::on_mouse(const platform::Input& input, int x, int y) {
     return false;
 }
 
-void AnimationBox::paint(const platform::Rect& area, std::uint32_t* pixels, int stride) const {
+void AnimationBox::paint(const platform::Rect& area, std::uint32_t* pixels, int stride, int origin_x,
+                         int origin_y) const {
     int x0 = std::max(area.x, rect_.x), y0 = std::max(area.y, rect_.y);
     int x1 = std::min(area.right(), rect_.right()), y1 = std::min(area.bottom(), rect_.bottom());
     if (x1 <= x0 || y1 <= y0) return;
-    for (int y = y0; y < y1; ++y) std::fill_n(pixels + static_cast<size_t>(y) * stride + x0, x1 - x0, background_);
-    picture::Target target{pixels, form_->rect().w, form_->rect().h, stride};
+    for (int y = y0; y < y1; ++y)
+        std::fill_n(pixels + static_cast<size_t>(y - origin_y) * stride + (x0 - origin_x), x1 - x0, background_);
+    picture::Target target{pixels, form_->rect().w, form_->rect().h, stride, origin_x, origin_y};
     picture::ClipRect clip{x0, y0, x1 - x0, y1 - y0};
     for (const auto& o : objects_) {
         if (!o->visible || !o->displayed) continue;

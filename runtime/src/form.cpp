@@ -8,6 +8,10 @@
 namespace rt {
 namespace {
 
+// A band of the form drawn at once holds this many pixels at most (256 KB): a frame change of the
+// character is one band.
+constexpr std::size_t kBandPixels = 64 * 1024;
+
 platform::Rect unite(const platform::Rect& a, const platform::Rect& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
@@ -46,7 +50,6 @@ bool Form::create() {
     rect_.y = screen.y + (screen.h - rect_.h) / 2;
     window_ = d.create_window({platform::WindowKind::Form, rect_});
     if (window_ == 0) return false;
-    pixels_.assign(static_cast<size_t>(rect_.w) * static_cast<size_t>(rect_.h), background_);
     row_spans_.assign(static_cast<size_t>(rect_.h), {});
     invalidate({0, 0, rect_.w, rect_.h});
     return true;
@@ -88,48 +91,56 @@ void Form::invalidate(const platform::Rect& area) {
 
 void Form::paint_now() {
     runtime().stop_timer(paint_timer_);
-    platform::Rect area = dirty_;
+    const platform::Rect area = dirty_;
     dirty_ = {};
     if (area.empty()) return;
-    const int stride = rect_.w;
+    const int rows = std::max(1, static_cast<int>(kBandPixels / static_cast<std::size_t>(area.w)));
+    auto band_at = [&](int y) { return platform::Rect{area.x, y, area.w, std::min(rows, area.bottom() - y)}; };
+    platform::Desktop& d = runtime().desktop;
+    if (rows >= area.h) {
+        paint_band(area);
+        key_band(area, true);
+        send_shape();
+        d.present(window_, band_.data(), area.w, area);
+        return;
+    }
+    // More than one band: the shape goes first, from every band, so that no band is put through
+    // the shape of before; then the bands are drawn again and presented.
+    for (int y = area.y; y < area.bottom(); y += rows) {
+        paint_band(band_at(y));
+        key_band(band_at(y), true);
+    }
+    send_shape();
+    for (int y = area.y; y < area.bottom(); y += rows) {
+        const platform::Rect band = band_at(y);
+        paint_band(band);
+        key_band(band, false);
+        d.present(window_, band_.data(), band.w, band);
+    }
+}
+
+void Form::paint_band(const platform::Rect& band) {
+    band_.resize(static_cast<std::size_t>(band.w) * static_cast<std::size_t>(band.h));
     // The box paints its own background: the form fills only what no box covers.
     bool covered = false;
     for (auto& u : units_) {
         auto* box = dynamic_cast<AnimationBox*>(u.get());
-        covered |= box && box->shown() && box->rect().x <= area.x && box->rect().y <= area.y &&
-                   box->rect().right() >= area.right() && box->rect().bottom() >= area.bottom();
+        covered |= box && box->shown() && box->rect().x <= band.x && box->rect().y <= band.y &&
+                   box->rect().right() >= band.right() && box->rect().bottom() >= band.bottom();
     }
-    if (!covered) {
-        for (int y = area.y; y < area.bottom(); ++y)
-            std::fill_n(&pixels_[static_cast<size_t>(y) * stride + area.x], area.w, background_);
-    }
+    if (!covered) std::fill(band_.begin(), band_.end(), background_);
     for (auto& u : units_)
-        if (auto* box = dynamic_cast<AnimationBox*>(u.get())) box->paint(area, pixels_.data(), stride);
-    update_shape(area);
-    runtime().desktop.present(window_, pixels_.data(), stride, area);
+        if (auto* box = dynamic_cast<AnimationBox*>(u.get())) box->paint(band, band_.data(), band.w, band.x, band.y);
 }
 
-void Form::expose(const platform::Rect& area) {
-    const platform::Rect clipped = intersect(area, {0, 0, rect_.w, rect_.h});
-    if (clipped.empty() || pixels_.empty()) return;
-    runtime().desktop.present(window_, pixels_.data(), rect_.w, clipped);
-}
-
-void Form::update_shape(const platform::Rect& area) {
+void Form::key_band(const platform::Rect& band, bool spans) {
     std::optional<std::uint32_t> keyed = (ex_style_ & kLayered) ? colour_key_ : std::nullopt;
-    const int stride = rect_.w;
     if (!keyed) {
-        for (int y = area.y; y < area.bottom(); ++y) {
-            std::uint32_t* row = &pixels_[static_cast<size_t>(y) * stride];
-            for (int x = area.x; x < area.right(); ++x) row[x] |= 0xFF000000u;
-        }
-        if (shaped_) runtime().desktop.set_shape(window_, {}, true);
-        shaped_ = false;
-        shape_.clear();
+        for (std::uint32_t& p : band_) p |= 0xFF000000u;
         return;
     }
     const std::uint32_t key = *keyed;
-    const int x0 = area.x, x1 = area.right();
+    const int x0 = band.x, x1 = band.right();
     std::vector<platform::Rect> next;
     // Spans that touch are one span.
     auto append = [&next](int from, int to, int y) {
@@ -140,22 +151,36 @@ void Form::update_shape(const platform::Rect& area) {
     };
     // Only the changed columns are scanned again; the spans beside them are kept. Key pixels get
     // alpha 0, so that a compositor shows what lies beneath them; all others are opaque.
-    for (int y = area.y; y < area.bottom(); ++y) {
-        auto& spans = row_spans_[static_cast<size_t>(y)];
+    for (int y = band.y; y < band.bottom(); ++y) {
+        std::uint32_t* row = band_.data() + static_cast<std::size_t>(y - band.y) * band.w;
+        auto is_key = [&](int x) { return (row[x - x0] & 0xFFFFFF) == key; };
+        if (!spans) {
+            for (int x = x0; x < x1; ++x) row[x - x0] = is_key(x) ? row[x - x0] & 0x00FFFFFFu : row[x - x0] | 0xFF000000u;
+            continue;
+        }
+        auto& old = row_spans_[static_cast<size_t>(y)];
         next.clear();
-        for (const auto& span : spans)
+        for (const auto& span : old)
             if (span.x < x0) append(span.x, std::min(span.right(), x0), y);
-        std::uint32_t* row = &pixels_[static_cast<size_t>(y) * stride];
         int x = x0;
         while (x < x1) {
-            for (; x < x1 && (row[x] & 0xFFFFFF) == key; ++x) row[x] &= 0x00FFFFFFu;
+            for (; x < x1 && is_key(x); ++x) row[x - x0] &= 0x00FFFFFFu;
             int start = x;
-            for (; x < x1 && (row[x] & 0xFFFFFF) != key; ++x) row[x] |= 0xFF000000u;
+            for (; x < x1 && !is_key(x); ++x) row[x - x0] |= 0xFF000000u;
             if (x > start) append(start, x, y);
         }
-        for (const auto& span : spans)
+        for (const auto& span : old)
             if (span.right() > x1) append(std::max(span.x, x1), span.right(), y);
-        spans.swap(next);
+        old.swap(next);
+    }
+}
+
+void Form::send_shape() {
+    if (!((ex_style_ & kLayered) && colour_key_)) {
+        if (shaped_) runtime().desktop.set_shape(window_, {}, true);
+        shaped_ = false;
+        shape_.clear();
+        return;
     }
     // Rows with the same spans merge into taller rectangles.
     std::vector<platform::Rect> rects;

@@ -168,7 +168,10 @@ public:
 
     void on_expose(WindowId window, const Rect& area) override {
         const auto it = kept.find(window);
-        if (it != kept.end()) desktop_.present(window, it->second.pixels.data(), it->second.width, area);
+        if (it == kept.end()) return;
+        const Kept& k = it->second;
+        desktop_.present(window, k.pixels.data() + static_cast<std::ptrdiff_t>(area.y) * k.width + area.x, k.width,
+                         area);
     }
 
     platform::TimerId quit_timer = 0;

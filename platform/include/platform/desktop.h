@@ -130,9 +130,9 @@ public:
     // The window's clickable area as rectangles in window coordinates; whole = no shape. Where the
     // desktop is not composited it is also the visible area.
     virtual void set_shape(WindowId window, const std::vector<Rect>& rects, bool whole) = 0;
-    // The window's pixels changed inside area: pixels holds the whole window, stride in pixels. The
-    // desktop need keep nothing of them: what a hidden window is given may be dropped, and on_expose
-    // asks for what it needs again.
+    // The window's pixels changed inside area: pixels holds area's pixels from its top-left corner,
+    // stride in pixels. The desktop need keep nothing of them: what a hidden window is given may be
+    // dropped, and on_expose asks for what it needs again.
     virtual void present(WindowId window, const Argb* pixels, int stride, const Rect& area) = 0;
     // A left press at window point x, y asks to move the whole window with the pointer. The desktop
     // starts the move once the pointer has travelled past the drag distance; a press without movement

@@ -116,7 +116,9 @@ public:
     bool on_mouse(const platform::Input& input, int x, int y);
 
     // Draws the box's part of area (form coordinates) into the form's buffer.
-    void paint(const platform::Rect& area, std::uint32_t* pixels, int stride) const;
+    // Draws what lies inside area (form coordinates) into pixels, which stand for the form's point
+    // origin_x, origin_y.
+    void paint(const platform::Rect& area, std::uint32_t* pixels, int stride, int origin_x, int origin_y) const;
 
     struct Object {
         int id = 0;
@@ -237,8 +239,8 @@ public:
     void invalidate(const platform::Rect& area);
     // Draws and presents what was invalidated.
     void paint_now();
-    // Presents the pixels last drawn inside area again.
-    void expose(const platform::Rect& area);
+    // The window lost its pixels inside area: they are drawn again.
+    void expose(const platform::Rect& area) { invalidate(area); }
 
     // The window's extended style and layered attributes, as user32 would keep them.
     std::uint32_t ex_style() const { return ex_style_; }
@@ -251,7 +253,13 @@ public:
     void on_input(const platform::Input& input);
 
 private:
-    void update_shape(const platform::Rect& rows);
+    // Draws a band of the form into band_, from its top-left corner.
+    void paint_band(const platform::Rect& band);
+    // Gives the band's pixels their alpha (key pixels 0, others opaque); with spans, the band's
+    // spans of the shape are found again in its columns.
+    void key_band(const platform::Rect& band, bool spans);
+    // Sends the shape when it changed.
+    void send_shape();
 
     static constexpr std::uint32_t kLayered = 0x00080000;  // WS_EX_LAYERED
 
@@ -260,7 +268,9 @@ private:
     bool shaped_ = false;
     platform::TimerId paint_timer_ = 0;
     std::uint32_t background_ = 0xFFFFFFFF;  // 0xAARRGGBB
-    std::vector<std::uint32_t> pixels_;
+    // The form keeps no picture of itself: what changed is drawn again in bands of rows, each
+    // presented as it is done.
+    std::vector<std::uint32_t> band_;
     platform::Rect dirty_;
     std::uint32_t ex_style_ = 0;
     std::optional<std::uint32_t> colour_key_;  // 0xRRGGBB

@@ -183,7 +183,7 @@ void draw_frame(const Target& target, const ClipRect& clip, const Displayed& sho
     }
     for (std::int64_t y = y0; y < y1; ++y) {
         const std::size_t row = std::size_t(shown.rows[std::size_t(y - top)]) * pic->width;
-        std::uint32_t* dst = target.pixels + std::size_t(y) * target.stride + x0;
+        std::uint32_t* dst = target.pixels + std::size_t(y - target.y) * target.stride + (x0 - target.x);
         if (resolved && run) {
             const std::uint8_t* src = codes + row + (x0 - left);
             draw_resolved_row(dst, n, out, [src](int i) { return src[i]; });

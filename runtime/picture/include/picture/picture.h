@@ -154,6 +154,8 @@ struct Target {
     int width;
     int height;
     int stride;  // in pixels
+    // The point pixels[0] stands for: a target may hold only a band of the whole.
+    int x = 0, y = 0;
 };
 void draw_frame(const Target& target, const ClipRect& clip, const Displayed& shown,
                 const FrameCanvas& canvas, std::int64_t left, std::int64_t top,
