@@ -61,6 +61,18 @@ void premultiply_row(const Argb* src, std::uint32_t* dst, int n) {
         for (x = 0; x < n; ++x) dst[x] = premultiplied(src[x]);
 }
 
+// Rectangles in rows of equal top and height, rows from the top down, each row from the left and
+// not overlapping: the server takes such a region as it stands instead of sorting it.
+bool yx_banded(const std::vector<xcb_rectangle_t>& rects) {
+    for (std::size_t i = 1; i < rects.size(); ++i) {
+        const xcb_rectangle_t& a = rects[i - 1];
+        const xcb_rectangle_t& b = rects[i];
+        const bool same_band = b.y == a.y && b.height == a.height;
+        if (same_band ? b.x < a.x + a.width : b.y < a.y + a.height) return false;
+    }
+    return true;
+}
+
 int keys_of(std::uint16_t state) {
     int keys = 0;
     if (state & XCB_MOD_MASK_CONTROL) keys |= 1;
@@ -348,6 +360,7 @@ void Window::set_shape(const std::vector<Rect>& rects, bool whole) {
                               static_cast<std::uint16_t>(r.w), static_cast<std::uint16_t>(r.h)});
         }
     }
+    banded_ = yx_banded(shape_);
     apply_shape();
     xcb_flush(c_);
 }
@@ -374,8 +387,8 @@ void Window::apply_shape() {
         send_input_region();
         return;
     }
-    xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, xid_, 0, 0,
-                         static_cast<std::uint32_t>(shape_.size()), shape_.data());
+    xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, kind, banded_ ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED,
+                         xid_, 0, 0, static_cast<std::uint32_t>(shape_.size()), shape_.data());
     shape_changed_ = visible_;
 }
 
@@ -402,7 +415,9 @@ void Window::send_input_region() {
         }
         region = &rects;
     }
-    xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, xid_, 0, 0,
+    const bool banded = banded_ && region == &shape_;
+    xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                         banded ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED, xid_, 0, 0,
                          static_cast<std::uint32_t>(region->size()), region->data());
     input_sent_ = true;
 }

@@ -110,6 +110,7 @@ private:
 
     bool shaped_ = false;
     std::vector<xcb_rectangle_t> shape_;
+    bool banded_ = false;
     // Under a compositor: the input region last sent lacked its one pixel; an input region has
     // been sent since the last put.
     bool odd_input_ = false;
