@@ -1,6 +1,7 @@
 #include "platform_qt/qt_desktop.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -149,6 +150,11 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         clock_.start();
         app_.installNativeEventFilter(this);
+        // Requests not yet sent leave before the loop sleeps.
+        if (auto* dispatcher = QAbstractEventDispatcher::instance())
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &timer_host_, [this] {
+                if (server_.ready()) xcb_flush(server_.connection());
+            });
     }
 
     ~QtDesktop() override {

@@ -361,8 +361,8 @@ void Window::set_shape(const std::vector<Rect>& rects, bool whole) {
         }
     }
     banded_ = yx_banded(shape_);
+    // Sent with the present that follows, or when the loop next waits.
     apply_shape();
-    xcb_flush(c_);
 }
 
 void Window::compositing_changed() {
