@@ -161,7 +161,10 @@ public:
             return Drawn::kDone;
         }
         prepare(map, global_map, control);
-        line_.resize(std::size_t(d.Width));
+        // Rows are read from giflib several at a time, up to about kReadBytes.
+        const int rows_a_read = std::min(d.Height, std::max(1, kReadBytes / d.Width));
+        line_.resize(std::size_t(rows_a_read) * d.Width);
+        int rows_left = d.Height, buffered = 0, next = 0;
         // Whether a row may draw the index whose slot holds the never-drawn pixel.
         bool watch_reserved = identity_ && reserved_ >= 0 && !skip_[reserved_];
         // Local copies: the canvas's bytes could alias the members, which would then be read
@@ -175,10 +178,15 @@ public:
         const int passes = d.Interlace ? 4 : 1;
         for (int pass = 0; pass < passes; ++pass)
             for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1) {
-                if (DGifGetLine(gif, line_.data(), d.Width) == GIF_ERROR) return Drawn::kCut;
+                if (next == buffered) {
+                    buffered = std::min(rows_left, rows_a_read);
+                    if (DGifGetLine(gif, line_.data(), buffered * d.Width) == GIF_ERROR) return Drawn::kCut;
+                    rows_left -= buffered;
+                    next = 0;
+                }
+                const std::uint8_t* src = line_.data() + std::size_t(next++) * d.Width + (r.x - d.Left);
                 const int canvas_y = d.Top + y;
                 if (r.w == 0 || canvas_y < r.y || canvas_y >= r.y + r.h) continue;
-                const std::uint8_t* src = line_.data() + (r.x - d.Left);
                 if constexpr (kCodes) {
                     if (watch_reserved && std::memchr(src, reserved_, std::size_t(r.w)) != nullptr) {
                         leave_identity();
@@ -293,13 +301,19 @@ private:
             // Sixteen at a time: bytes equal to the transparent index keep what lies under them.
             Lanes transparent;
             std::memset(&transparent, skipped_index_, sizeof transparent);
-            for (; x + 16 <= n; x += 16) {
+            auto sixteen = [&](int at) {
                 Lanes drawn, under;
-                std::memcpy(&drawn, src + x, 16);
-                std::memcpy(&under, dst + x, 16);
+                std::memcpy(&drawn, src + at, 16);
+                std::memcpy(&under, dst + at, 16);
                 const Lanes keep = Lanes(drawn == transparent);
                 under = (drawn & ~keep) | (under & keep);
-                std::memcpy(dst + x, &under, 16);
+                std::memcpy(dst + at, &under, 16);
+            };
+            for (; x + 16 <= n; x += 16) sixteen(x);
+            // The last sixteen again cover the rest: drawing a byte twice gives the same byte.
+            if (x < n && n >= 16) {
+                sixteen(n - 16);
+                return;
             }
         }
         for (; x < n; ++x)
@@ -457,7 +471,8 @@ private:
     std::int64_t held_ = 0;
 
     std::unordered_map<Pixel, std::uint8_t> table_;  // pixel to its code
-    std::vector<std::uint8_t> line_;  // the row being read
+    static constexpr int kReadBytes = 16384;
+    std::vector<std::uint8_t> line_;  // the rows being read
     Pixel colour_[256] = {};
     T code_[256] = {};
     bool skip_[256] = {};
