@@ -4,7 +4,7 @@
 // pixels the picture holds. While every image uses the global colour map, the codes are the map's
 // own indexes, so rows are copied as giflib reads them; the never-drawn pixel then takes the slot
 // of an index no image draws (the first image's transparent one), or none when the first image
-// covers the whole screen. When an image breaks that, the codes are renumbered once into a table
+// covers the whole screen for good. When an image breaks that, the codes are renumbered once into a table
 // that grows as pixels come. A picture of more than 256 different pixels is read again with frames
 // of 4-byte pixels.
 #include <gif_lib.h>
@@ -83,7 +83,8 @@ public:
 
     // Chooses the codes from the first image: its map's indexes when it is the global map, with
     // the never-drawn pixel in the slot of its transparent index, or of the first index beyond
-    // the map; in no slot when the image covers the whole screen with no entry passed over.
+    // the map; in no slot when the image covers the whole screen for good with no entry passed
+    // over.
     void start(const ColorMapObject* map, bool global_map, const Control& control, const Rect& area) {
         if constexpr (kCodes) {
             if (!global_map || map == nullptr) {
@@ -100,7 +101,8 @@ public:
                     make_pixel((std::uint32_t(c.Red) << 16) | (c.Green << 8) | c.Blue, 0);
             }
             const bool transparent = control.transparent && control.transparent_index < count;
-            if (!transparent && area == Rect{0, 0, width_, height_}) return;
+            const bool given_back = control.disposal == 2 || control.disposal == 3;
+            if (!transparent && !given_back && area == Rect{0, 0, width_, height_}) return;
             reserved_ = transparent ? control.transparent_index : count < 256 ? count : 0;
             pic_.colours[std::size_t(reserved_)] = kUncovered;
             std::fill(canvas_.begin(), canvas_.end(), std::uint8_t(reserved_));
