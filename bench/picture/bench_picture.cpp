@@ -206,8 +206,10 @@ void BM_GiflibSlurp(benchmark::State& state) {
 }
 BENCHMARK(BM_GiflibSlurp)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// What the heap holds, with the blocks it maps on their own.
 std::size_t heap_in_use() {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 // The 380-frame character: decoding time, and the heap the decoded picture holds.
@@ -292,4 +294,15 @@ BENCHMARK(BM_DrawMirroredOpaqueFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // glibc raises its mmap and trim thresholds after large frees, so how often a case's memory is
+    // handed back and faulted in again would depend on the cases run before it: at their default
+    // values, fixed, every case starts from the same allocator.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

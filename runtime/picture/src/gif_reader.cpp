@@ -1,7 +1,11 @@
 // GIF: giflib reads the blocks and the LZW data; the composition of frames is ours. Each frame shows
 // the whole canvas at that moment, which starts as white pixels that are never drawn; it is kept as
 // the rectangle that differs from the frame before, in one byte a pixel: codes into a table of the
-// pixels the picture holds. A picture of more than 256 different pixels is read again with frames
+// pixels the picture holds. While every image uses the global colour map, the codes are the map's
+// own indexes, so rows are copied as giflib reads them; the never-drawn pixel then takes the slot
+// of an index no image draws (the first image's transparent one), or none when the first image
+// covers the whole screen for good. When an image breaks that, the codes are renumbered once into a table
+// that grows as pixels come. A picture of more than 256 different pixels is read again with frames
 // of 4-byte pixels.
 #include <gif_lib.h>
 
@@ -23,6 +27,9 @@ constexpr int kComment = 0xFE;
 constexpr int kApplication = 0xFF;
 
 constexpr Pixel kUncovered = make_pixel(0xFFFFFF, 255);
+
+// Sixteen bytes handled as one value; comparing two gives all ones in each byte that is equal.
+using Lanes = std::uint8_t __attribute__((vector_size(16)));
 
 struct MemoryInput {
     const std::uint8_t* data;
@@ -72,10 +79,33 @@ public:
         : width_(width),
           height_(height),
           pic_(pic),
-          canvas_(std::size_t(width) * height, uncovered()) {
+          canvas_(std::size_t(width) * height, uncovered()) {}
+
+    // Chooses the codes from the first image: its map's indexes when it is the global map, with
+    // the never-drawn pixel in the slot of its transparent index, or of the first index beyond
+    // the map; in no slot when the image covers the whole screen for good with no entry passed
+    // over.
+    void start(const ColorMapObject* map, bool global_map, const Control& control, const Rect& area) {
         if constexpr (kCodes) {
-            pic_.colours = {kUncovered};
-            table_.emplace(kUncovered, 0);
+            if (!global_map || map == nullptr) {
+                start_table();
+                return;
+            }
+            const int count = std::min(map->ColorCount, 256);
+            identity_ = true;
+            identity_map_ = map;
+            pic_.colours.assign(256, make_pixel(0, 0));
+            for (int i = 0; i < count; ++i) {
+                const GifColorType& c = map->Colors[i];
+                pic_.colours[std::size_t(i)] =
+                    make_pixel((std::uint32_t(c.Red) << 16) | (c.Green << 8) | c.Blue, 0);
+            }
+            const bool transparent = control.transparent && control.transparent_index < count;
+            const bool given_back = control.disposal == 2 || control.disposal == 3;
+            if (!transparent && !given_back && area == Rect{0, 0, width_, height_}) return;
+            reserved_ = transparent ? control.transparent_index : count < 256 ? count : 0;
+            pic_.colours[std::size_t(reserved_)] = kUncovered;
+            std::fill(canvas_.begin(), canvas_.end(), std::uint8_t(reserved_));
         }
     }
 
@@ -133,7 +163,12 @@ public:
             return Drawn::kDone;
         }
         prepare(map, global_map, control);
-        line_.resize(std::size_t(d.Width));
+        // Rows are read from giflib several at a time, up to about kReadBytes.
+        const int rows_a_read = std::min(d.Height, std::max(1, kReadBytes / d.Width));
+        line_.resize(std::size_t(rows_a_read) * d.Width);
+        int rows_left = d.Height, buffered = 0, next = 0;
+        // Whether a row may draw the index whose slot holds the never-drawn pixel.
+        bool watch_reserved = identity_ && reserved_ >= 0 && !skip_[reserved_];
         // Local copies: the canvas's bytes could alias the members, which would then be read
         // again for every pixel.
         T code[256];
@@ -145,10 +180,27 @@ public:
         const int passes = d.Interlace ? 4 : 1;
         for (int pass = 0; pass < passes; ++pass)
             for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1) {
-                if (DGifGetLine(gif, line_.data(), d.Width) == GIF_ERROR) return Drawn::kCut;
+                if (next == buffered) {
+                    buffered = std::min(rows_left, rows_a_read);
+                    if (DGifGetLine(gif, line_.data(), buffered * d.Width) == GIF_ERROR) return Drawn::kCut;
+                    rows_left -= buffered;
+                    next = 0;
+                }
+                const std::uint8_t* src = line_.data() + std::size_t(next++) * d.Width + (r.x - d.Left);
                 const int canvas_y = d.Top + y;
                 if (r.w == 0 || canvas_y < r.y || canvas_y >= r.y + r.h) continue;
-                const std::uint8_t* src = line_.data() + (r.x - d.Left);
+                if constexpr (kCodes) {
+                    if (watch_reserved && std::memchr(src, reserved_, std::size_t(r.w)) != nullptr) {
+                        leave_identity();
+                        prepare(map, global_map, control);
+                        std::copy_n(code_, 256, code);
+                        watch_reserved = false;
+                    }
+                    if (identity_) {
+                        copy_row(src, row(canvas_y) + r.x, r.w, skip);
+                        continue;
+                    }
+                }
                 if (!complete_ && !assign_codes(src, r.w, code)) return Drawn::kTableFull;
                 draw_row(src, row(canvas_y) + r.x, r.w, code, skip);
             }
@@ -204,16 +256,109 @@ private:
             const T* a = canvas_.data() + std::size_t(y) * width_ + t.x;
             const T* b = before_.data() + std::size_t(y - t.y) * t.w;
             if (std::memcmp(a, b, std::size_t(t.w) * sizeof(T)) == 0) continue;
-            int l = 0, r = t.w;
-            while (a[l] == b[l]) ++l;
-            while (a[r - 1] == b[r - 1]) --r;
-            x0 = std::min(x0, t.x + l);
-            x1 = std::max(x1, t.x + r);
+            // Only as far as the columns found so far: a difference within them moves nothing.
+            x0 = t.x + first_difference(a, b, x0 - t.x);
+            x1 = t.x + t.w - first_difference_from_end(a + t.w, b + t.w, t.w - (x1 - t.x));
             if (y0 < 0) y0 = y;
             y1 = y + 1;
         }
         if (y0 < 0) return {};
         return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    // The count of leading elements of a and b that are equal, at most limit.
+    static int first_difference(const T* a, const T* b, int limit) {
+        int i = 0;
+        for (; i + kPerWord <= limit && word(a + i) == word(b + i); i += kPerWord) {
+        }
+        while (i < limit && a[i] == b[i]) ++i;
+        return i;
+    }
+
+    // The same for the elements before a_end and b_end, counted backwards.
+    static int first_difference_from_end(const T* a_end, const T* b_end, int limit) {
+        int i = 0;
+        for (; i + kPerWord <= limit && word(a_end - i - kPerWord) == word(b_end - i - kPerWord);
+             i += kPerWord) {
+        }
+        while (i < limit && a_end[-i - 1] == b_end[-i - 1]) ++i;
+        return i;
+    }
+
+    static constexpr int kPerWord = int(8 / sizeof(T));
+    static std::uint64_t word(const T* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+
+    // Draws a row whose codes are its indexes; entries passed over leave the canvas.
+    void copy_row(const std::uint8_t* src, std::uint8_t* dst, int n, const bool* skip) const {
+        if (skipped_ == 0) {
+            std::memcpy(dst, src, std::size_t(n));
+            return;
+        }
+        int x = 0;
+        if (skipped_ == 1) {
+            // Sixteen at a time: bytes equal to the transparent index keep what lies under them.
+            Lanes transparent;
+            std::memset(&transparent, skipped_index_, sizeof transparent);
+            auto sixteen = [&](int at) {
+                Lanes drawn, under;
+                std::memcpy(&drawn, src + at, 16);
+                std::memcpy(&under, dst + at, 16);
+                const Lanes keep = Lanes(drawn == transparent);
+                under = (drawn & ~keep) | (under & keep);
+                std::memcpy(dst + at, &under, 16);
+            };
+            for (; x + 16 <= n; x += 16) sixteen(x);
+            // The last sixteen again cover the rest: drawing a byte twice gives the same byte.
+            if (x < n && n >= 16) {
+                sixteen(n - 16);
+                return;
+            }
+        }
+        for (; x < n; ++x)
+            if (!skip[src[x]]) dst[x] = src[x];
+    }
+
+    // Renumbers every code held so far into a table of the pixels they stand for, which later
+    // images then grow entry by entry.
+    void leave_identity() {
+        bool used[256] = {};
+        auto mark = [&used](const std::vector<std::uint8_t>& v) {
+            for (const std::uint8_t c : v) used[c] = true;
+        };
+        mark(canvas_);
+        mark(before_);
+        mark(saved_);
+        for (const Frame& f : pic_.frames) mark(f.codes);
+        std::uint8_t renumbered[256] = {};
+        std::vector<Pixel> colours;
+        table_.clear();
+        for (int c = 0; c < 256; ++c) {
+            if (!used[c]) continue;
+            const Pixel p = pic_.colours[std::size_t(c)];
+            auto [at, added] = table_.emplace(p, std::uint8_t(colours.size()));
+            if (added) colours.push_back(p);
+            renumbered[c] = at->second;
+        }
+        auto apply = [&renumbered](std::vector<std::uint8_t>& v) {
+            for (std::uint8_t& c : v) c = renumbered[c];
+        };
+        apply(canvas_);
+        apply(before_);
+        apply(saved_);
+        for (Frame& f : pic_.frames) apply(f.codes);
+        pic_.colours = std::move(colours);
+        identity_ = false;
+        reserved_ = -1;
+        complete_ = false;
+    }
+
+    void start_table() {
+        pic_.colours = {kUncovered};
+        table_.emplace(kUncovered, 0);
     }
 
     void draw_row(const std::uint8_t* src, T* dst, int n, const T* code, const bool* skip) const {
@@ -282,6 +427,12 @@ private:
         last_map_ = global_map ? map : nullptr;
         last_transparent_ = transparent_index;
         if constexpr (kCodes) {
+            if (identity_ && map != identity_map_) leave_identity();
+            if (identity_) {
+                complete_ = true;
+                for (int i = 0; i < 256; ++i) code_[i] = std::uint8_t(i);
+                return;
+            }
             // Codes for every entry that can be drawn; when the table cannot take them all, each
             // row assigns the ones it draws.
             bool wanted[256];
@@ -322,7 +473,8 @@ private:
     std::int64_t held_ = 0;
 
     std::unordered_map<Pixel, std::uint8_t> table_;  // pixel to its code
-    std::vector<std::uint8_t> line_;  // the row being read
+    static constexpr int kReadBytes = 16384;
+    std::vector<std::uint8_t> line_;  // the rows being read
     Pixel colour_[256] = {};
     T code_[256] = {};
     bool skip_[256] = {};
@@ -333,6 +485,11 @@ private:
     const ColorMapObject* last_map_ = nullptr;
     int last_transparent_ = -2;
     bool complete_ = false;
+    // Codes are the global map's indexes; reserved_ is the one that stands for the never-drawn
+    // pixel, or -1.
+    bool identity_ = false;
+    const ColorMapObject* identity_map_ = nullptr;
+    int reserved_ = -1;
 };
 
 // Reads the file with frames of T; nullopt when T is codes and the picture needs more.
@@ -351,6 +508,7 @@ std::optional<std::unique_ptr<Picture>> read_gif_as(const std::uint8_t* data, st
     pic->height = height;
     Composer<T> composer(width, height, *pic);
     Control control;
+    bool started = false;
 
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -363,11 +521,15 @@ std::optional<std::unique_ptr<Picture>> read_gif_as(const std::uint8_t* data, st
             gif->ImageCount = 0;
             const GifImageDesc& desc = gif->Image;
             if (std::int64_t(desc.Width) * desc.Height > kMaxCanvasPixels) return nullptr;
+            const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
             const Rect area = composer.clip(desc);
+            if (!started) {
+                composer.start(map, desc.ColorMap == nullptr, control, area);
+                started = true;
+            }
             composer.keep_before(area);
             composer.restore_previous();
             if (control.disposal == 2 || control.disposal == 3) composer.save(area);
-            const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
             const auto drawn = composer.draw(gif.get(), desc, area, map, desc.ColorMap == nullptr, control);
             if (drawn == Composer<T>::Drawn::kTableFull) return std::nullopt;
             if (drawn == Composer<T>::Drawn::kCut) break;

@@ -219,6 +219,9 @@ TEST(Frames, FixturesAreDrawnAsTheReferenceDrawsThem) {
     local.local_colours = others;
     GifImage interlaced = image(0, 0, 12, 9, pattern(12, 9, 4, 7));
     interlaced.interlaced = true;
+    // Rows without index 2 over rows with it, so that an image starts drawing it part-way down.
+    Bytes late_two = pattern(10, 7, 5, 2);
+    for (std::size_t i = 40; i < late_two.size(); ++i) late_two[i] = std::uint8_t(2 + i % 5);
     const std::pair<std::string, Bytes> cases[] = {
         {"disposals over a partly covered screen",
          fixtures::gif(12, 9, colours,
@@ -242,6 +245,27 @@ TEST(Frames, FixturesAreDrawnAsTheReferenceDrawsThem) {
                                                       {image(0, 0, 14, 8, pattern(14, 8, 0, 256)), local,
                                                        image(4, 0, 10, 8, pattern(10, 8, 9, 256), GifControl{0, true, 7, 0})})},
         {"interlaced", fixtures::gif(12, 9, colours, {interlaced, image(3, 3, 3, 3, pattern(3, 3, 1, 7))})},
+        {"the first image's transparent index drawn later, part-way through an image",
+         fixtures::gif(12, 9, colours,
+                       {image(1, 1, 8, 6, pattern(8, 6, 0, 7), GifControl{0, true, 2, 0}),
+                        image(2, 0, 5, 4, pattern(5, 4, 1, 7), GifControl{3, true, 2, 0}),
+                        image(1, 2, 10, 7, late_two, GifControl{3, true, 6, 0}),
+                        image(0, 0, 6, 6, pattern(6, 6, 2, 7), GifControl{2, true, 4, 0}),
+                        image(3, 3, 4, 4, pattern(4, 4, 3, 7))})},
+        {"a whole first image given back at its end",
+         fixtures::gif(6, 4, colours,
+                       {image(0, 0, 6, 4, pattern(6, 4, 3, 7), GifControl{2, false, 0, 0}), image(1, 1, 2, 2, {1, 1, 1, 1})})},
+        {"codes renumbered part-way through an image that changes its last row",
+         fixtures::gif(6, 4, colours,
+                       {image(0, 0, 6, 4, {6, 6, 6, 6, 6, 6, 1, 1, 1, 1, 1, 1, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3},
+                              GifControl{0, true, 6, 0}),
+                        image(0, 0, 6, 4, {5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5},
+                              GifControl{0, false, 0, 0})})},
+        {"a partly covered screen of 256 colours, then every index and a local map",
+         fixtures::gif(14, 8, many,
+                       {image(2, 1, 9, 5, pattern(9, 5, 1, 256)),
+                        image(0, 0, 14, 8, pattern(14, 8, 2, 256), GifControl{3, true, 9, 0}),
+                        image(0, 0, 14, 8, pattern(14, 8, 3, 256)), local})},
         {"a single image", fixtures::gif(7, 3, colours, {image(1, 0, 5, 3, pattern(5, 3, 2, 7))})},
     };
     for (const auto& [name, bytes] : cases) expect_drawn_like_reference(bytes, name);
