@@ -112,6 +112,12 @@ find_balloon() {
     return 1
 }
 
+balloon_hidden() {
+    local id
+    id=$(find_balloon) || return 0
+    ! xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'
+}
+
 # "x y w h flags" of the X window ID as the desktop lists it; false when it does not list it.
 listed() {
     local id x y w h flags found=
@@ -397,6 +403,8 @@ else
     session_pointer drag $((FX + 350)) $((FY + 400)) $((FX + 500)) $((FY + 480))
     moved() { form_place && ((FX == x0 + 150 && FY == y0 + 80)); }
     if wait_until 3 moved; then
+        # A line the character says may stand over the points looked at: its balloon goes first.
+        wait_until 10 balloon_hidden || true
         take_shot dragged
         if white_shows_beneath && body_covers "$BLUE" && body_covers "$BG"; then
             result drag yes
