@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPixmap>
@@ -64,6 +65,31 @@ private:
 
     const bool dismissable_;
     WId frame_ = 0;
+};
+
+// Qt's style looks a box's icon and its buttons' icons up in the icon theme before it takes its own.
+// Without a desktop icon theme the theme is the freedesktop fallback, hicolor, which holds programs'
+// icons, not these: the look-up finds nothing and reading that theme's index costs more than the
+// rest of the box. While a box is made there, the look-up is sent to a theme that does not exist, so
+// the style takes its own icons at once, the ones it would have ended with.
+class StyleIconsOnly {
+public:
+    StyleIconsOnly() : active_(QIcon::themeName() == QIcon::fallbackThemeName()) {
+        if (!active_) return;
+        QIcon::setThemeName(QStringLiteral("desktop-companion-no-theme"));
+        QIcon::setFallbackThemeName(QStringLiteral("desktop-companion-no-theme"));
+    }
+    ~StyleIconsOnly() {
+        if (!active_) return;
+        // Empty names are the desktop's own again.
+        QIcon::setThemeName(QString());
+        QIcon::setFallbackThemeName(QString());
+    }
+    StyleIconsOnly(const StyleIconsOnly&) = delete;
+    StyleIconsOnly& operator=(const StyleIconsOnly&) = delete;
+
+private:
+    const bool active_;
 };
 
 QMessageBox::Icon icon_of(BoxIcon icon) {
@@ -281,8 +307,11 @@ public:
         box.setWindowTitle(QString::fromStdString(request.title));
         box.setTextFormat(Qt::PlainText);
         box.setText(QString::fromStdString(request.text));
-        box.setIcon(icon_of(request.icon));
-        for (QMessageBox::StandardButton b : set.buttons) box.addButton(b);
+        {
+            const StyleIconsOnly style_icons;
+            box.setIcon(icon_of(request.icon));
+            for (QMessageBox::StandardButton b : set.buttons) box.addButton(b);
+        }
         box.setDefaultButton(set.buttons.front());
         if (set.escape != QMessageBox::NoButton) box.setEscapeButton(set.escape);
         box.setWindowModality(request.application_modal ? Qt::ApplicationModal : Qt::NonModal);
