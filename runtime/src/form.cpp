@@ -46,9 +46,9 @@ bool Form::create() {
     rect_.y = screen.y + (screen.h - rect_.h) / 2;
     window_ = d.create_window({platform::WindowKind::Form, rect_});
     if (window_ == 0) return false;
-    pixels_.assign(static_cast<size_t>(rect_.w) * static_cast<size_t>(rect_.h), background_);
-    row_spans_.assign(static_cast<size_t>(rect_.h), {});
-    invalidate({0, 0, rect_.w, rect_.h});
+    // The buffer is made and drawn at the first paint, when the form shows or its units change: the
+    // start-up handler's message box comes up before any of it is needed.
+    dirty_ = {0, 0, rect_.w, rect_.h};
     return true;
 }
 
@@ -91,6 +91,10 @@ void Form::paint_now() {
     platform::Rect area = dirty_;
     dirty_ = {};
     if (area.empty()) return;
+    if (pixels_.empty()) {
+        pixels_.assign(static_cast<size_t>(rect_.w) * static_cast<size_t>(rect_.h), background_);
+        row_spans_.assign(static_cast<size_t>(rect_.h), {});
+    }
     const int stride = rect_.w;
     // The box paints its own background: the form fills only what no box covers.
     bool covered = false;
