@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -168,16 +170,57 @@ private:
     std::function<void(int)> fire_;
 };
 
+// Fonts are the longest part of the first window's start. fontconfig reads its configuration on a
+// thread of its own while Qt starts; once Qt is up, the same thread fills Qt's font database (the
+// system's fonts and their styles) while the program goes on with its start, so the first box finds
+// it made. The database is shared by all threads and locked while it changes; font files are opened
+// by each thread for itself, so opening them here would not spare the box anything.
+class FontStart {
+public:
+    FontStart() : thread_([this] { run(); }) {}
+    ~FontStart() {
+        if (!qt_signalled_) qt_up_.set_value(false);
+        thread_.join();
+    }
+    FontStart(const FontStart&) = delete;
+    FontStart& operator=(const FontStart&) = delete;
+
+    // Called once Qt's application exists: returns when fontconfig has its configuration, which Qt
+    // reads at its first font, and lets the thread go on with Qt's font database.
+    void qt_started() {
+        configured_.wait();
+        qt_signalled_ = true;
+        qt_up_.set_value(true);
+    }
+
+private:
+    void run() {
+        FcInit();
+        configured_promise_.set_value();
+        if (!qt_up_future_.get()) return;
+        QFontDatabase::families();
+    }
+
+    std::promise<void> configured_promise_;
+    std::future<void> configured_ = configured_promise_.get_future();
+    std::promise<bool> qt_up_;
+    std::future<bool> qt_up_future_ = qt_up_.get_future();
+    bool qt_signalled_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
 class QtDesktop final : public Desktop, private QAbstractNativeEventFilter {
 public:
     // Qt reads no arguments: the program takes none, and options such as -platform must not reach it.
-    QtDesktop() : app_(argc_, argv_) {
+    explicit QtDesktop(std::unique_ptr<FontStart> fonts) : app_(argc_, argv_), fonts_(std::move(fonts)) {
+        fonts_->qt_started();
         QApplication::setQuitOnLastWindowClosed(false);
         clock_.start();
         app_.installNativeEventFilter(this);
     }
 
     ~QtDesktop() override {
+        fonts_.reset();
         app_.removeNativeEventFilter(this);
         for (auto& [qt_id, timer] : timers_) timer_host_.killTimer(qt_id);
         timers_.clear();
@@ -389,6 +432,7 @@ private:
     static inline char* argv_[] = {program_name_, nullptr};
 
     QApplication app_;
+    std::unique_ptr<FontStart> fonts_;
     x11::Server server_;
     TimerHost timer_host_{[this](int qt_id) { fire(qt_id); }};
     QElapsedTimer clock_;
@@ -428,12 +472,7 @@ std::unique_ptr<Desktop> make_desktop(int&, char**) {
     }
     // The runtime works in screen pixels: one window pixel is one screen pixel.
     if (!env_set("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    // Reading the font configuration is the longest step before the first window can show; it runs
-    // beside Qt's start and is done when Qt first asks for a font.
-    std::thread fonts([] { FcInit(); });
-    std::unique_ptr<Desktop> desktop = std::make_unique<QtDesktop>();
-    fonts.join();
-    return desktop;
+    return std::make_unique<QtDesktop>(std::make_unique<FontStart>());
 }
 
 }  // namespace platform::qt
