@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPixmap>
@@ -172,21 +173,22 @@ private:
 
 // Fonts are the longest part of the first window's start. fontconfig reads its configuration on a
 // thread of its own while Qt starts; once Qt is up, the same thread fills Qt's font database (the
-// system's fonts and their styles) while the program goes on with its start, so the first box finds
-// it made. The database is shared by all threads and locked while it changes; font files are opened
-// by each thread for itself, so opening them here would not spare the box anything.
-class FontStart {
+// system's fonts and their styles) and loads the image format plugins, through which the box's icons
+// are read, while the program goes on with its start. The font database and the plugins are shared
+// by all threads and locked while they change; font files are opened by each thread for itself, so
+// opening them here would not spare the box anything.
+class StartThread {
 public:
-    FontStart() : thread_([this] { run(); }) {}
-    ~FontStart() {
+    StartThread() : thread_([this] { run(); }) {}
+    ~StartThread() {
         if (!qt_signalled_) qt_up_.set_value(false);
         thread_.join();
     }
-    FontStart(const FontStart&) = delete;
-    FontStart& operator=(const FontStart&) = delete;
+    StartThread(const StartThread&) = delete;
+    StartThread& operator=(const StartThread&) = delete;
 
     // Called once Qt's application exists: returns when fontconfig has its configuration, which Qt
-    // reads at its first font, and lets the thread go on with Qt's font database.
+    // reads at its first font, and lets the thread go on with Qt's part.
     void qt_started() {
         configured_.wait();
         qt_signalled_ = true;
@@ -199,6 +201,7 @@ private:
         configured_promise_.set_value();
         if (!qt_up_future_.get()) return;
         QFontDatabase::families();
+        QImageReader::supportedImageFormats();
     }
 
     std::promise<void> configured_promise_;
@@ -212,15 +215,15 @@ private:
 class QtDesktop final : public Desktop, private QAbstractNativeEventFilter {
 public:
     // Qt reads no arguments: the program takes none, and options such as -platform must not reach it.
-    explicit QtDesktop(std::unique_ptr<FontStart> fonts) : app_(argc_, argv_), fonts_(std::move(fonts)) {
-        fonts_->qt_started();
+    explicit QtDesktop(std::unique_ptr<StartThread> beside) : app_(argc_, argv_), beside_(std::move(beside)) {
+        beside_->qt_started();
         QApplication::setQuitOnLastWindowClosed(false);
         clock_.start();
         app_.installNativeEventFilter(this);
     }
 
     ~QtDesktop() override {
-        fonts_.reset();
+        beside_.reset();
         app_.removeNativeEventFilter(this);
         for (auto& [qt_id, timer] : timers_) timer_host_.killTimer(qt_id);
         timers_.clear();
@@ -432,7 +435,7 @@ private:
     static inline char* argv_[] = {program_name_, nullptr};
 
     QApplication app_;
-    std::unique_ptr<FontStart> fonts_;
+    std::unique_ptr<StartThread> beside_;  // joined before Qt goes
     x11::Server server_;
     TimerHost timer_host_{[this](int qt_id) { fire(qt_id); }};
     QElapsedTimer clock_;
@@ -472,7 +475,7 @@ std::unique_ptr<Desktop> make_desktop(int&, char**) {
     }
     // The runtime works in screen pixels: one window pixel is one screen pixel.
     if (!env_set("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    return std::make_unique<QtDesktop>(std::make_unique<FontStart>());
+    return std::make_unique<QtDesktop>(std::make_unique<StartThread>());
 }
 
 }  // namespace platform::qt
