@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -351,6 +352,10 @@ public:
         const ButtonSet set = buttons_of(request.buttons);
         CompanionMessageBox box(set.escape != QMessageBox::NoButton);
         box.setWindowTitle(QString::fromStdString(request.title));
+        // A Windows box's text cannot be selected. Qt's style lets the mouse select it, and a label
+        // that allows this lays its text out as a text document, about a tenth of the box's start.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            label->setTextInteractionFlags(Qt::NoTextInteraction);
         box.setTextFormat(Qt::PlainText);
         box.setText(QString::fromStdString(request.text));
         {
