@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -18,6 +22,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -65,6 +70,31 @@ private:
 
     const bool dismissable_;
     WId frame_ = 0;
+};
+
+// Qt's style looks a box's icon and its buttons' icons up in the icon theme before it takes its own.
+// Without a desktop icon theme the theme is the freedesktop fallback, hicolor, which holds programs'
+// icons, not these: the look-up finds nothing and reading that theme's index costs more than the
+// rest of the box. While a box is made there, the look-up is sent to a theme that does not exist, so
+// the style takes its own icons at once, the ones it would have ended with.
+class StyleIconsOnly {
+public:
+    StyleIconsOnly() : active_(QIcon::themeName() == QIcon::fallbackThemeName()) {
+        if (!active_) return;
+        QIcon::setThemeName(QStringLiteral("desktop-companion-no-theme"));
+        QIcon::setFallbackThemeName(QStringLiteral("desktop-companion-no-theme"));
+    }
+    ~StyleIconsOnly() {
+        if (!active_) return;
+        // Empty names are the desktop's own again.
+        QIcon::setThemeName(QString());
+        QIcon::setFallbackThemeName(QString());
+    }
+    StyleIconsOnly(const StyleIconsOnly&) = delete;
+    StyleIconsOnly& operator=(const StyleIconsOnly&) = delete;
+
+private:
+    const bool active_;
 };
 
 QMessageBox::Icon icon_of(BoxIcon icon) {
@@ -143,10 +173,52 @@ private:
     std::function<void(int)> fire_;
 };
 
+// Fonts are the longest part of the first window's start. fontconfig reads its configuration on a
+// thread of its own while Qt starts; once Qt is up, the same thread fills Qt's font database (the
+// system's fonts and their styles) and loads the image format plugins, through which the box's icons
+// are read, while the program goes on with its start. The font database and the plugins are shared
+// by all threads and locked while they change; font files are opened by each thread for itself, so
+// opening them here would not spare the box anything.
+class StartThread {
+public:
+    StartThread() : thread_([this] { run(); }) {}
+    ~StartThread() {
+        if (!qt_signalled_) qt_up_.set_value(false);
+        thread_.join();
+    }
+    StartThread(const StartThread&) = delete;
+    StartThread& operator=(const StartThread&) = delete;
+
+    // Called once Qt's application exists: returns when fontconfig has its configuration, which Qt
+    // reads at its first font, and lets the thread go on with Qt's part.
+    void qt_started() {
+        configured_.wait();
+        qt_signalled_ = true;
+        qt_up_.set_value(true);
+    }
+
+private:
+    void run() {
+        FcInit();
+        configured_promise_.set_value();
+        if (!qt_up_future_.get()) return;
+        QFontDatabase::families();
+        QImageReader::supportedImageFormats();
+    }
+
+    std::promise<void> configured_promise_;
+    std::future<void> configured_ = configured_promise_.get_future();
+    std::promise<bool> qt_up_;
+    std::future<bool> qt_up_future_ = qt_up_.get_future();
+    bool qt_signalled_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
 class QtDesktop final : public Desktop, private QAbstractNativeEventFilter {
 public:
     // Qt reads no arguments: the program takes none, and options such as -platform must not reach it.
-    QtDesktop() : app_(argc_, argv_) {
+    explicit QtDesktop(std::unique_ptr<StartThread> beside) : app_(argc_, argv_), beside_(std::move(beside)) {
+        beside_->qt_started();
         QApplication::setQuitOnLastWindowClosed(false);
         clock_.start();
         app_.installNativeEventFilter(this);
@@ -158,6 +230,7 @@ public:
     }
 
     ~QtDesktop() override {
+        beside_.reset();
         app_.removeNativeEventFilter(this);
         for (auto& [qt_id, timer] : timers_) timer_host_.killTimer(qt_id);
         timers_.clear();
@@ -285,10 +358,17 @@ public:
         const ButtonSet set = buttons_of(request.buttons);
         CompanionMessageBox box(set.escape != QMessageBox::NoButton);
         box.setWindowTitle(QString::fromStdString(request.title));
+        // A Windows box's text cannot be selected. Qt's style lets the mouse select it, and a label
+        // that allows this lays its text out as a text document, about a tenth of the box's start.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            label->setTextInteractionFlags(Qt::NoTextInteraction);
         box.setTextFormat(Qt::PlainText);
         box.setText(QString::fromStdString(request.text));
-        box.setIcon(icon_of(request.icon));
-        for (QMessageBox::StandardButton b : set.buttons) box.addButton(b);
+        {
+            const StyleIconsOnly style_icons;
+            box.setIcon(icon_of(request.icon));
+            for (QMessageBox::StandardButton b : set.buttons) box.addButton(b);
+        }
         box.setDefaultButton(set.buttons.front());
         if (set.escape != QMessageBox::NoButton) box.setEscapeButton(set.escape);
         box.setWindowModality(request.application_modal ? Qt::ApplicationModal : Qt::NonModal);
@@ -366,6 +446,7 @@ private:
     static inline char* argv_[] = {program_name_, nullptr};
 
     QApplication app_;
+    std::unique_ptr<StartThread> beside_;  // joined before Qt goes
     x11::Server server_;
     TimerHost timer_host_{[this](int qt_id) { fire(qt_id); }};
     QElapsedTimer clock_;
@@ -405,12 +486,7 @@ std::unique_ptr<Desktop> make_desktop(int&, char**) {
     }
     // The runtime works in screen pixels: one window pixel is one screen pixel.
     if (!env_set("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    // Reading the font configuration is the longest step before the first window can show; it runs
-    // beside Qt's start and is done when Qt first asks for a font.
-    std::thread fonts([] { FcInit(); });
-    std::unique_ptr<Desktop> desktop = std::make_unique<QtDesktop>();
-    fonts.join();
-    return desktop;
+    return std::make_unique<QtDesktop>(std::make_unique<StartThread>());
 }
 
 }  // namespace platform::qt

@@ -51,7 +51,9 @@ bool Form::create() {
     window_ = d.create_window({platform::WindowKind::Form, rect_});
     if (window_ == 0) return false;
     row_spans_.assign(static_cast<size_t>(rect_.h), {});
-    invalidate({0, 0, rect_.w, rect_.h});
+    // Drawn at the first paint, when the form shows or its units change: the start-up handler's
+    // message box comes up before any of it is needed.
+    dirty_ = {0, 0, rect_.w, rect_.h};
     return true;
 }
 
@@ -97,6 +99,15 @@ void Form::paint_now() {
     const int rows = std::max(1, static_cast<int>(kBandPixels / static_cast<std::size_t>(area.w)));
     auto band_at = [&](int y) { return platform::Rect{area.x, y, area.w, std::min(rows, area.bottom() - y)}; };
     platform::Desktop& d = runtime().desktop;
+    // A window not shown yet drops what it is given: only its shape is found, for its first map.
+    if (!window_shown_) {
+        for (int y = area.y; y < area.bottom(); y += rows) {
+            paint_band(band_at(y));
+            key_band(band_at(y), true);
+        }
+        send_shape();
+        return;
+    }
     if (rows >= area.h) {
         paint_band(area);
         key_band(area, true);
@@ -226,6 +237,7 @@ bool Form::set_layered_attributes(std::uint32_t key, std::uint8_t, std::uint32_t
 
 void Form::show_window() {
     paint_now();
+    window_shown_ = true;
     runtime().desktop.set_visible(window_, true);
 }
 

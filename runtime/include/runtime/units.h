@@ -271,6 +271,7 @@ private:
     // The form keeps no picture of itself: what changed is drawn again in bands of rows, each
     // presented as it is done.
     std::vector<std::uint32_t> band_;
+    bool window_shown_ = false;
     platform::Rect dirty_;
     std::uint32_t ex_style_ = 0;
     std::optional<std::uint32_t> colour_key_;  // 0xRRGGBB
