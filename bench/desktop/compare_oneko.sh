@@ -8,9 +8,9 @@
 #   BARE_QT=build/bin/bare_qt_window bash bench/desktop/compare_oneko.sh OTHER/bin   # another build
 #
 # Under a private Xvfb with openbox: the companion with the demo for 60 s (measured once its credit
-# box is answered), then oneko for 60 s. For each: CPU seconds (utime + stime), voluntary context
-# switches per second, peak RSS (VmHWM) and PSS at the end, and the X server's CPU seconds in the
-# same window. Then the companion with only the idle picture playing (a copy of the binary beside a
+# box is answered), then oneko for 60 s. For each: CPU seconds (the run time of all its threads),
+# voluntary context switches per second, peak RSS (VmHWM) and PSS at the end, and the X server's
+# CPU seconds in the same window. Then the companion with only the idle picture playing (a copy of the binary beside a
 # copy of the data whose random period is an hour): its wake-ups over 30 s (voluntary context
 # switches of the UI thread, each a return from sleep) against the idle picture's frame changes;
 # then the same copy run through xtrace, which relays and prints every X request, to count the
@@ -30,19 +30,16 @@ IDLE_S=30
 TRACE_S=20
 MAP_RUNS=5
 BARE_QT=${BARE_QT:-$BIN_DIR/bare_qt_window}
-TICKS=$(getconf CLK_TCK)
 
 [[ -x $PROGRAM && -d $BIN_DIR/data ]] || fail "no program with its data in $BIN_DIR"
 [[ -x $ONEKO ]] || fail "oneko is not installed"
 [[ -x $BARE_QT ]] || fail "no bare_qt_window in $BIN_DIR (built with the companion)"
 command -v xtrace >/dev/null || fail "xtrace is not installed"
 
-# utime + stime of a process (all its threads), in clock ticks. The name in parentheses may hold
-# blanks, so the fields are counted after its closing parenthesis.
-cpu_ticks() {
-    local rest
-    rest=$(sed 's/^.*) //' "/proc/$1/stat")
-    awk '{ print $12 + $13 }' <<<"$rest"
+# The time a process's threads have run, in nanoseconds (the scheduler's own count): clock ticks
+# of 10 ms would make oneko's 0.05 s a figure of five, and a ratio of it mostly noise.
+cpu_ns() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f", n }'
 }
 
 # Voluntary context switches of the main thread, and of all threads together.
@@ -56,12 +53,12 @@ pss_kb() { awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup"; }
 measure() {
     local pid=$1 seconds=$2
     local c0 m0 a0 x0 c1 m1 a1 x1
-    c0=$(cpu_ticks "$pid") m0=$(main_switches "$pid") a0=$(all_switches "$pid") x0=$(cpu_ticks "$XVFB_PID")
+    c0=$(cpu_ns "$pid") m0=$(main_switches "$pid") a0=$(all_switches "$pid") x0=$(cpu_ns "$XVFB_PID")
     sleep "$seconds"
     kill -0 "$pid" 2>/dev/null || fail "process $pid ended during the measurement"
-    c1=$(cpu_ticks "$pid") m1=$(main_switches "$pid") a1=$(all_switches "$pid") x1=$(cpu_ticks "$XVFB_PID")
-    CPU_S=$(awk -v a="$c0" -v b="$c1" -v t="$TICKS" 'BEGIN { printf "%.2f", (b - a) / t }')
-    X_CPU_S=$(awk -v a="$x0" -v b="$x1" -v t="$TICKS" 'BEGIN { printf "%.2f", (b - a) / t }')
+    c1=$(cpu_ns "$pid") m1=$(main_switches "$pid") a1=$(all_switches "$pid") x1=$(cpu_ns "$XVFB_PID")
+    CPU_S=$(awk -v a="$c0" -v b="$c1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+    X_CPU_S=$(awk -v a="$x0" -v b="$x1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
     SW_MAIN=$(awk -v a="$m0" -v b="$m1" -v s="$seconds" 'BEGIN { printf "%.2f", (b - a) / s }')
     SW_ALL=$(awk -v a="$a0" -v b="$a1" -v s="$seconds" 'BEGIN { printf "%.2f", (b - a) / s }')
     RSS_MB=$(awk -v k="$(peak_rss_kb "$pid")" 'BEGIN { printf "%.1f", k / 1024 }')

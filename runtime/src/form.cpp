@@ -2,11 +2,30 @@
 // set, every pixel of exactly that colour is left out of the window's shape: see-through and
 // click-through.
 #include <algorithm>
+#include <cstring>
 
 #include "core.h"
 
 namespace rt {
 namespace {
+
+using Four = std::uint32_t __attribute__((vector_size(16)));
+
+// Whether the four pixels at p are all of the key colour (key) or all not (!key).
+inline bool all_of_kind(const std::uint32_t* p, std::uint32_t colour, bool key) {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    const Four same = (v & 0xFFFFFFu) == colour;  // all ones where equal
+    const std::uint32_t want = key ? 0xFFFFFFFFu : 0u;
+    return same[0] == want && same[1] == want && same[2] == want && same[3] == want;
+}
+
+inline void set_alpha(std::uint32_t* p, std::uint32_t keep, std::uint32_t add) {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    v = (v & keep) | add;
+    std::memcpy(p, &v, sizeof v);
+}
 
 // A band of the form drawn at once holds this many pixels at most (256 KB): a frame change of the
 // character is one band.
@@ -175,8 +194,13 @@ void Form::key_band(const platform::Rect& band, bool spans) {
             if (span.x < x0) append(span.x, std::min(span.right(), x0), y);
         int x = x0;
         while (x < x1) {
+            // Runs of key and of other pixels, four at a time while all four are of one kind.
+            for (; x + 4 <= x1 && all_of_kind(row + (x - x0), key, true); x += 4)
+                set_alpha(row + (x - x0), 0x00FFFFFFu, 0);
             for (; x < x1 && is_key(x); ++x) row[x - x0] &= 0x00FFFFFFu;
             int start = x;
+            for (; x + 4 <= x1 && all_of_kind(row + (x - x0), key, false); x += 4)
+                set_alpha(row + (x - x0), 0xFFFFFFFFu, 0xFF000000u);
             for (; x < x1 && !is_key(x); ++x) row[x - x0] |= 0xFF000000u;
             if (x > start) append(start, x, y);
         }

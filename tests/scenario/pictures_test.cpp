@@ -314,9 +314,12 @@ TEST_F(Pictures, TheShapeHoldsExactlyTheNonWhitePixels) {
                 presents = w->presents;
                 for (int y = 0; y < 50; ++y) {
                     for (int x = 0; x < 460; ++x) {
-                        bool white = (w->pixels[static_cast<size_t>(y) * w->rect.w + x] & 0xFFFFFF) == 0xFFFFFF;
+                        const platform::Argb pixel = w->pixels[static_cast<size_t>(y) * w->rect.w + x];
+                        bool white = (pixel & 0xFFFFFF) == 0xFFFFFF;
                         bool clickable = d.window_at(w->rect.x + x, w->rect.y + y) == rt::main_form().window();
                         ASSERT_EQ(clickable, !white) << "step " << step << " at " << x << "," << y;
+                        // What a compositor shows: the white pixels see-through, all others opaque.
+                        ASSERT_EQ(pixel >> 24, white ? 0u : 0xFFu) << "step " << step << " at " << x << "," << y;
                     }
                 }
             }
