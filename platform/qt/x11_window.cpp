@@ -228,7 +228,7 @@ void Window::allocate_image() {
             ::close(fd);
         }
     }
-    // Plain puts: rows in one request each band.
+    // Without MIT-SHM: as many rows as one PutImage request holds.
     const std::size_t request_pixels = std::max<std::size_t>(w_, (server_.max_request_bytes() - 64) / 4);
     plain_.assign(std::min(pixels, request_pixels), 0);
     image_ = plain_.data();
